@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs one test program in a private HOME, XDG directories and TMPDIR.
+#   --keyring      a private session bus with an unlocked Secret Service
+#   --own-display  a private X server (input injection, key grabs)
+set -u
+keyring=0 display=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --keyring) keyring=1 ;;
+    --own-display) display=1 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+  shift
+done
+
+if [ -z "${PN_TEST_PRIVATE_ROOT:-}" ]; then
+  root=$(mktemp -d "${TMPDIR:-/tmp}/pendulo-test.XXXXXX")
+  mkdir -p "$root"/{home,config,data,cache,runtime,tmp}
+  chmod 700 "$root/runtime"
+  export PN_TEST_PRIVATE_ROOT=$root
+  export HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data \
+         XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime TMPDIR=$root/tmp
+  export NO_AT_BRIDGE=1
+  unset PN_TEENAGE_MUTANT_NINJA_TRACKER PN_API_SERVER_URL PN_SQLITE_DB_PATH
+  self="$0"
+  args=()
+  [ $keyring = 1 ] && args+=(--keyring)
+  [ $display = 1 ] && args+=(--own-display)
+  "$self" "${args[@]}" -- "$@"
+  rc=$?
+  [ -n "${PN_KEEP_TEST_DIRS:-}" ] || rm -rf "$root"
+  exit $rc
+fi
+
+if [ $display = 1 ] && [ -z "${PN_TEST_OWN_DISPLAY:-}" ]; then
+  export PN_TEST_OWN_DISPLAY=1
+  args=()
+  [ $keyring = 1 ] && args+=(--keyring)
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "${args[@]}" -- "$@"
+fi
+
+if [ $keyring = 1 ] && [ -z "${PN_TEST_KEYRING:-}" ]; then
+  export PN_TEST_KEYRING=1
+  exec dbus-run-session -- "$0" --keyring -- "$@"
+fi
+
+if [ $keyring = 1 ]; then
+  printf 'pendulo-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+  for _ in $(seq 1 100); do
+    if gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+         --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true; then
+      break
+    fi
+    sleep 0.05
+  done
+fi
+
+exec "$@"
