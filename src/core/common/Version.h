@@ -9,3 +9,11 @@ int buildNumber();              // 7583
 QString versionInformationText();
 
 } // namespace Util
+
+namespace Util {
+
+// The same rules applied to any version text (used by the functions above).
+QString shortVersionOf(const QString& version);
+int buildNumberOf(const QString& version);
+
+} // namespace Util

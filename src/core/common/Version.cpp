@@ -1,0 +1,54 @@
+#include "core/common/Version.h"
+
+#include "build_config.h"
+
+#include <QStringList>
+
+namespace Util {
+
+QString applicationVersion()
+{
+    return QString::fromLatin1(PN_BUILD_VERSION);
+}
+
+QString shortVersionOf(const QString& version)
+{
+    const QStringList fields = version.split(QLatin1Char('.'));
+    if (fields.size() <= 2)
+        return QString();
+    return QStringLiteral("%1.%2.%3").arg(fields.at(0), fields.at(1), fields.at(2));
+}
+
+int buildNumberOf(const QString& version)
+{
+    const QStringList fields = version.split(QLatin1Char('.'));
+    bool ok = false;
+    const int number = fields.last().toLatin1().toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+QString shortVersion()
+{
+    return shortVersionOf(applicationVersion());
+}
+
+int buildNumber()
+{
+    return buildNumberOf(applicationVersion());
+}
+
+QString versionInformationText()
+{
+    // The build texts go into %4, %5 and %7: one multi-argument call fills the
+    // placeholders in ascending order, so the missing %6 is simply skipped.
+    return QStringLiteral("%1 version %2\n\nBuild Information\nBuild ID: %3\nTimestamp: %4\n"
+                          "Git branch: %5\nBuild host user: %7")
+        .arg(QStringLiteral("Pendulo"),
+             shortVersion(),
+             QString::number(buildNumber()),
+             QString::fromUtf8(PN_BUILD_TIMESTAMP),
+             QString::fromUtf8(PN_BUILD_GIT_BRANCH),
+             QString::fromUtf8(PN_BUILD_HOST_USER));
+}
+
+} // namespace Util

@@ -1,0 +1,36 @@
+#pragma once
+#include "core/logging/crash_reporting/CAbstractCrashReporter.h"
+
+#include <memory>
+
+namespace google_breakpad {
+class ExceptionHandler;
+}
+
+// Writes a minidump when the process crashes and posts it at once, with the
+// log archive and a few form fields, to the upload URL (multipart POST).
+class CBreakpadCrashReporter_Lin : public CAbstractCrashReporter
+{
+    Q_OBJECT
+
+public:
+    // minidumpDirectory empty: Util::defaultMinidumpDirectory().
+    explicit CBreakpadCrashReporter_Lin(const QString& minidumpDirectory = QString(),
+                                        QObject* parent = nullptr);
+    ~CBreakpadCrashReporter_Lin() override;
+
+    // Where minidumps (and the log archive of a report) are written: private
+    // to the user (mode 0700). Known after init.
+    QString minidumpDirectory() const;
+
+public slots:
+    void init(const QString& uploadUrl) override;
+    QString uploadUrl() const override;
+    void setInstallationId(const QString& id) override;
+    void onUserInfoChanged(const PN::Api::SUserInfo& userInfo) override;
+    void setLogArchiveFunction(PN::CrashReporting::LogArchiveFunction function) override;
+
+private:
+    QString m_minidumpDirectory;
+    std::unique_ptr<google_breakpad::ExceptionHandler> m_handler;
+};

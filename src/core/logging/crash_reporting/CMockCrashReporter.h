@@ -1,0 +1,18 @@
+#pragma once
+#include "core/logging/crash_reporting/CAbstractCrashReporter.h"
+
+// Chosen with PN_DISABLE_BREAKPAD=yes: installs nothing, reports nothing.
+class CMockCrashReporter : public CAbstractCrashReporter
+{
+    Q_OBJECT
+
+public:
+    using CAbstractCrashReporter::CAbstractCrashReporter;
+
+public slots:
+    void init(const QString& uploadUrl) override;
+    QString uploadUrl() const override;
+    void setInstallationId(const QString& id) override;
+    void onUserInfoChanged(const PN::Api::SUserInfo& userInfo) override;
+    void setLogArchiveFunction(PN::CrashReporting::LogArchiveFunction function) override;
+};

@@ -1,0 +1,216 @@
+#include "support/CProgramRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace PN::Test {
+
+namespace {
+
+// Kept short: the program's local sockets live under these directories.
+const QString kHome = QStringLiteral("home");
+const QString kConfig = QStringLiteral("config");
+const QString kData = QStringLiteral("data");
+const QString kCache = QStringLiteral("cache");
+const QString kRuntime = QStringLiteral("run");
+const QString kTemp = QStringLiteral("tmp");
+
+// Variables the program needs from the test's own session; everything else starts clean.
+const char* const kInherited[] = {
+    "PATH", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
+};
+
+constexpr int kKillWaitMs = 5000;
+
+} // namespace
+
+CProgramRunner::CProgramRunner(const QString& programPath)
+    : m_programPath(programPath.isEmpty() ? defaultProgramPath() : programPath)
+    , m_root(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pr-XXXXXX")))
+{
+    const QDir root(m_root->path());
+    for (const QString& dir : {kHome, kConfig, kData, kCache, kRuntime, kTemp})
+        root.mkpath(dir);
+    QFile::setPermissions(root.filePath(kRuntime),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const char* name : kInherited) {
+        const QString key = QString::fromLatin1(name);
+        if (inherited.contains(key))
+            m_environment.insert(key, inherited.value(key));
+    }
+    m_environment.insert(QStringLiteral("HOME"), homeDir());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir());
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), dataDir());
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(kCache));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(kRuntime));
+    m_environment.insert(QStringLiteral("TMPDIR"), tempDir());
+    m_environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    m_workingDirectory = homeDir();
+}
+
+CProgramRunner::~CProgramRunner()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(kKillWaitMs);
+    }
+}
+
+QString CProgramRunner::defaultProgramPath()
+{
+    QString buildDir = qEnvironmentVariable("PN_TEST_BINARY_DIR");
+    if (buildDir.isEmpty())
+        buildDir = QStringLiteral(PN_TEST_DEFAULT_BINARY_DIR);
+    return QDir(buildDir).filePath(QStringLiteral("src/pendulo"));
+}
+
+QString CProgramRunner::rootDir() const
+{
+    return m_root->path();
+}
+
+QString CProgramRunner::homeDir() const
+{
+    return QDir(rootDir()).filePath(kHome);
+}
+
+QString CProgramRunner::configDir() const
+{
+    return QDir(rootDir()).filePath(kConfig);
+}
+
+QString CProgramRunner::dataDir() const
+{
+    return QDir(rootDir()).filePath(kData);
+}
+
+QString CProgramRunner::tempDir() const
+{
+    return QDir(rootDir()).filePath(kTemp);
+}
+
+QString CProgramRunner::logFilePath() const
+{
+    return QDir(dataDir()).filePath(QStringLiteral("Pendulo/application.log"));
+}
+
+void CProgramRunner::setEnvironment(const QString& name, const QString& value)
+{
+    m_environment.insert(name, value);
+}
+
+void CProgramRunner::unsetEnvironment(const QString& name)
+{
+    m_environment.remove(name);
+}
+
+QProcessEnvironment CProgramRunner::environment() const
+{
+    return m_environment;
+}
+
+void CProgramRunner::setWorkingDirectory(const QString& dir)
+{
+    m_workingDirectory = dir;
+}
+
+SProgramResult CProgramRunner::run(const QStringList& arguments, int timeoutMs)
+{
+    if (!start(arguments)) {
+        SProgramResult result;
+        result.standardError = m_process ? m_process->errorString().toUtf8() : QByteArray();
+        return result;
+    }
+    return finish(timeoutMs);
+}
+
+bool CProgramRunner::start(const QStringList& arguments)
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(kKillWaitMs);
+    }
+    m_stdout.clear();
+    m_stderr.clear();
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(m_programPath);
+    m_process->setArguments(arguments);
+    m_process->setProcessEnvironment(m_environment);
+    m_process->setWorkingDirectory(m_workingDirectory);
+    m_process->start();
+    return m_process->waitForStarted(10000);
+}
+
+QProcess* CProgramRunner::process() const
+{
+    return m_process.get();
+}
+
+qint64 CProgramRunner::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool CProgramRunner::waitForLog(const QByteArray& text, int timeoutMs)
+{
+    // The event loop keeps running meanwhile, so fakes in this process go on answering.
+    return QTest::qWaitFor(
+        [&] {
+            QFile log(logFilePath());
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+        },
+        timeoutMs);
+}
+
+bool CProgramRunner::waitForOutput(const QByteArray& text, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (m_process) {
+                m_stdout += m_process->readAllStandardOutput();
+                m_stderr += m_process->readAllStandardError();
+            }
+            return m_stdout.contains(text) || m_stderr.contains(text);
+        },
+        timeoutMs);
+}
+
+void CProgramRunner::sendSignal(int signalNumber)
+{
+    const qint64 pid = processId();
+    if (pid > 0 && m_process->state() != QProcess::NotRunning)
+        ::kill(pid_t(pid), signalNumber);
+}
+
+SProgramResult CProgramRunner::finish(int timeoutMs)
+{
+    SProgramResult result;
+    if (!m_process)
+        return result;
+    result.started = true;
+    result.finished = QTest::qWaitFor([&] { return m_process->state() == QProcess::NotRunning; },
+                                      timeoutMs);
+    if (!result.finished) {
+        m_process->kill();
+        // Killed: the result says not finished either way.
+        (void)QTest::qWaitFor([&] { return m_process->state() == QProcess::NotRunning; }, kKillWaitMs);
+    }
+    m_stdout += m_process->readAllStandardOutput();
+    m_stderr += m_process->readAllStandardError();
+    result.crashed = m_process->exitStatus() == QProcess::CrashExit;
+    result.exitCode = result.crashed ? -1 : m_process->exitCode();
+    result.standardOutput = m_stdout;
+    result.standardError = m_stderr;
+    QFile log(logFilePath());
+    if (log.open(QIODevice::ReadOnly))
+        result.logText = log.readAll();
+    return result;
+}
+
+} // namespace PN::Test

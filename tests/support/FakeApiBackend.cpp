@@ -1,0 +1,329 @@
+#include "support/FakeApiBackend.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+namespace PN::Test {
+
+namespace {
+
+SFakeResponse message(int status, const QString& text)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("message"), text);
+    return SFakeResponse::json(body, status);
+}
+
+SFakeResponse notAuthorized()
+{
+    return message(401, QStringLiteral("Not authorized"));
+}
+
+QString isoText(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}
+
+QString offlineTypeName(const QString& number)
+{
+    if (number == QLatin1String("1"))
+        return QStringLiteral("manual");
+    if (number == QLatin1String("2"))
+        return QStringLiteral("offline");
+    return QStringLiteral("online");
+}
+
+} // namespace
+
+FakeApiBackend::FakeApiBackend(FakeApiServer* server, QObject* parent)
+    : QObject(parent)
+    , m_server(server)
+{
+    installRoutes();
+}
+
+int FakeApiBackend::addUser(const QString& email, const QString& password, const QString& name)
+{
+    SFakeUser user;
+    user.id = m_nextId++;
+    user.email = email;
+    user.password = password;
+    user.name = name.isEmpty() ? email.section(QLatin1Char('@'), 0, 0) : name;
+    user.avatarUrl = QStringLiteral("https://avatars.pendulo.example/%1.png").arg(user.id);
+    m_users.insert(user.id, user);
+    return user.id;
+}
+
+QString FakeApiBackend::issueToken(int userId)
+{
+    const QString token = QStringLiteral("token-%1-%2").arg(userId).arg(m_nextToken++);
+    m_users[userId].tokens.append(token);
+    return token;
+}
+
+int FakeApiBackend::addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements, bool pending)
+{
+    SFakeProject project;
+    project.id = m_nextId++;
+    project.name = name;
+    project.ownerId = ownerId;
+    project.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    project.pending = pending;
+    project.trackingRequirements = trackingRequirements;
+    project.memberIds.append(ownerId);
+    m_projects.insert(project.id, project);
+    return project.id;
+}
+
+void FakeApiBackend::addMember(int projectId, int userId)
+{
+    if (m_projects.contains(projectId) && !m_projects[projectId].memberIds.contains(userId))
+        m_projects[projectId].memberIds.append(userId);
+}
+
+int FakeApiBackend::addDemoAccount()
+{
+    const int demo = addUser(QStringLiteral("demo@pendulo.example"), QStringLiteral("demo"), QStringLiteral("Demo User"));
+    addProject(QStringLiteral("Website redesign"), demo);
+    addProject(QStringLiteral("Mobile app"), demo,
+               QJsonObject{{QStringLiteral("screenshots"), true},
+                           {QStringLiteral("screenshots_interval"), 10},
+                           {QStringLiteral("keyboard"), true},
+                           {QStringLiteral("mouse"), true},
+                           {QStringLiteral("manual_time_entry"), true}});
+    const int other = addUser(QStringLiteral("lead@pendulo.example"), QStringLiteral("lead"), QStringLiteral("Team Lead"));
+    const int shared = addProject(QStringLiteral("Client support"), other,
+                                  QJsonObject{{QStringLiteral("manual_time_entry"), false}});
+    addMember(shared, demo);
+    return demo;
+}
+
+QString FakeApiBackend::field(const FormFields& fields, const QString& key)
+{
+    for (const auto& [name, value] : fields) {
+        if (name == key)
+            return value;
+    }
+    return QString();
+}
+
+FormFields FakeApiBackend::fieldsOf(const SRecordedRequest& request)
+{
+    if (request.verb == "GET" || request.verb == "DELETE")
+        return request.query.queryItems(QUrl::FullyDecoded);
+    return request.formItems();
+}
+
+SFakeUser* FakeApiBackend::userForRequest(const SRecordedRequest& request)
+{
+    const QString token = field(fieldsOf(request), QStringLiteral("access_token"));
+    if (token.isEmpty())
+        return nullptr;
+    for (SFakeUser& user : m_users) {
+        if (user.tokens.contains(token))
+            return &user;
+    }
+    return nullptr;
+}
+
+QJsonObject FakeApiBackend::projectJson(const SFakeProject& project) const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), project.id);
+    object.insert(QStringLiteral("name"), project.name);
+    object.insert(QStringLiteral("owner_id"), project.ownerId);
+    object.insert(QStringLiteral("created_at"), isoText(project.createdAt));
+    object.insert(QStringLiteral("pending"), project.pending);
+    object.insert(QStringLiteral("tracking_requirements"), project.trackingRequirements);
+    return object;
+}
+
+QJsonObject FakeApiBackend::activityJson(const SFakeActivity& activity) const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), activity.id);
+    object.insert(QStringLiteral("project_id"), activity.projectId);
+    object.insert(QStringLiteral("offline_type"), offlineTypeName(field(activity.fields, QStringLiteral("offline_type"))));
+    object.insert(QStringLiteral("description"), field(activity.fields, QStringLiteral("description")));
+    object.insert(QStringLiteral("start_time"), field(activity.fields, QStringLiteral("start_time")));
+    const QString end = field(activity.lastUpdate, QStringLiteral("end_time"));
+    object.insert(QStringLiteral("end_time"), end.isEmpty() ? field(activity.fields, QStringLiteral("end_time")) : end);
+    return object;
+}
+
+void FakeApiBackend::installRoutes()
+{
+    m_server->addRoute("POST", QStringLiteral("/sessions"), [this](const SRecordedRequest& request) {
+        const FormFields fields = fieldsOf(request);
+        const QString email = field(fields, QStringLiteral("email"));
+        const QString password = field(fields, QStringLiteral("password"));
+        for (SFakeUser& user : m_users) {
+            if (user.email.compare(email, Qt::CaseInsensitive) != 0 || user.password != password)
+                continue;
+            const QString token = issueToken(user.id);
+            QJsonObject userObject{{QStringLiteral("id"), user.id},
+                                   {QStringLiteral("email"), user.email},
+                                   {QStringLiteral("name"), user.name},
+                                   {QStringLiteral("avatar_url"), user.avatarUrl}};
+            return SFakeResponse::json(QJsonObject{{QStringLiteral("access_token"), token},
+                                                   {QStringLiteral("user"), userObject}});
+        }
+        return message(401, QStringLiteral("Invalid email or password"));
+    });
+
+    m_server->addRoute("DELETE", QStringLiteral("/sessions/me"), [this](const SRecordedRequest& request) {
+        SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        user->tokens.removeAll(field(fieldsOf(request), QStringLiteral("access_token")));
+        return SFakeResponse::json(QJsonObject());
+    });
+
+    m_server->addRoute("GET", QStringLiteral("/users/me"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        QJsonObject userObject{{QStringLiteral("id"), user->id},
+                               {QStringLiteral("email"), user->email},
+                               {QStringLiteral("name"), user->name},
+                               {QStringLiteral("avatar_url"), user->avatarUrl}};
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("user"), userObject}});
+    });
+
+    m_server->addRoute("GET", QStringLiteral("/projects"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        QJsonArray list;
+        for (const SFakeProject& project : std::as_const(m_projects)) {
+            if (project.memberIds.contains(user->id))
+                list.append(projectJson(project));
+        }
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("projects"), list}});
+    });
+
+    m_server->addRoute("POST", QStringLiteral("/projects"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        const FormFields fields = fieldsOf(request);
+        const QString name = field(fields, QStringLiteral("name")).trimmed();
+        if (name.isEmpty())
+            return message(422, QStringLiteral("Name can't be blank"));
+        const int id = addProject(name, user->id);
+        if (field(fields, QStringLiteral("add_me")) != QLatin1String("1"))
+            m_projects[id].memberIds.removeAll(user->id);
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("project"), projectJson(m_projects[id])}}, 201);
+    });
+
+    m_server->addRoute("PUT", QStringLiteral("/projects/:project_id"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        const int id = request.param(QStringLiteral("project_id")).toInt();
+        if (!m_projects.contains(id) || !m_projects[id].memberIds.contains(user->id))
+            return message(404, QStringLiteral("Project not found"));
+        if (m_projects[id].ownerId != user->id)
+            return message(403, QStringLiteral("Only the owner may rename a project"));
+        const QString name = field(fieldsOf(request), QStringLiteral("name")).trimmed();
+        if (name.isEmpty())
+            return message(422, QStringLiteral("Name can't be blank"));
+        m_projects[id].name = name;
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("project"), projectJson(m_projects[id])}});
+    });
+
+    m_server->addRoute("DELETE", QStringLiteral("/projects/:project_id"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        const int id = request.param(QStringLiteral("project_id")).toInt();
+        if (!m_projects.contains(id) || !m_projects[id].memberIds.contains(user->id))
+            return message(404, QStringLiteral("Project not found"));
+        if (m_projects[id].ownerId != user->id)
+            return message(403, QStringLiteral("Only the owner may delete a project"));
+        m_projects.remove(id);
+        return SFakeResponse::json(QJsonObject());
+    });
+
+    m_server->addRoute("POST", QStringLiteral("/projects/:project_id/activities"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        const int projectId = request.param(QStringLiteral("project_id")).toInt();
+        if (!m_projects.contains(projectId) || !m_projects[projectId].memberIds.contains(user->id))
+            return message(404, QStringLiteral("Project not found"));
+        const FormFields fields = fieldsOf(request);
+        const QString start = field(fields, QStringLiteral("start_time"));
+        if (!QDateTime::fromString(start, Qt::ISODate).isValid())
+            return message(422, QStringLiteral("start_time is invalid"));
+        for (const SFakeActivity& existing : std::as_const(m_activities)) {
+            if (existing.userId == user->id && existing.projectId == projectId
+                && field(existing.fields, QStringLiteral("start_time")) == start) {
+                QJsonObject body{{QStringLiteral("message"), QStringLiteral("Activity already exists")},
+                                 {QStringLiteral("activity"), QJsonObject{{QStringLiteral("existing_id"), existing.id}}}};
+                return SFakeResponse::json(body, 422);
+            }
+        }
+        SFakeActivity activity;
+        activity.id = m_nextId++;
+        activity.projectId = projectId;
+        activity.userId = user->id;
+        activity.fields = fields;
+        m_activities.insert(activity.id, activity);
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("activity"), activityJson(activity)}}, 201);
+    });
+
+    m_server->addRoute("PUT", QStringLiteral("/activities/:activity_id/track"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        const int id = request.param(QStringLiteral("activity_id")).toInt();
+        if (!m_activities.contains(id) || m_activities[id].userId != user->id)
+            return message(404, QStringLiteral("Activity not found"));
+        SFakeActivity& activity = m_activities[id];
+        activity.lastUpdate = fieldsOf(request);
+        ++activity.updateCount;
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("activity"), activityJson(activity)}});
+    });
+
+    m_server->addRoute("PUT", QStringLiteral("/activities/:activity_id/images"), [this](const SRecordedRequest& request) {
+        const SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        const int activityId = request.param(QStringLiteral("activity_id")).toInt();
+        if (!m_activities.contains(activityId) || m_activities[activityId].userId != user->id)
+            return message(404, QStringLiteral("Activity not found"));
+        const FormFields fields = fieldsOf(request);
+        if (field(fields, QStringLiteral("url")).isEmpty())
+            return message(422, QStringLiteral("url can't be blank"));
+        SFakeImage image;
+        image.id = m_nextId++;
+        image.activityId = activityId;
+        image.fields = fields;
+        m_images.insert(image.id, image);
+        QJsonObject object{{QStringLiteral("id"), image.id},
+                           {QStringLiteral("activity_id"), activityId},
+                           {QStringLiteral("url"), field(fields, QStringLiteral("url"))},
+                           {QStringLiteral("type"), field(fields, QStringLiteral("type"))}};
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("image"), object}}, 201);
+    });
+
+    m_server->addRoute("GET", QStringLiteral("/ping"), [](const SRecordedRequest&) {
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
+    });
+
+    m_server->addRoute("PUT", QStringLiteral("/users/me/storages/pendulo_desktop"), [this](const SRecordedRequest& request) {
+        SFakeUser* user = userForRequest(request);
+        if (!user)
+            return notAuthorized();
+        FormFields stored;
+        for (const auto& item : fieldsOf(request)) {
+            if (item.first != QLatin1String("access_token") && !item.first.startsWith(QLatin1String("user_agent[")))
+                stored.append(item);
+        }
+        user->settingsStorage = stored;
+        return SFakeResponse::json(QJsonObject());
+    });
+}
+
+} // namespace PN::Test
