@@ -1,15 +1,47 @@
 // The program entry: prepares the process, reads the command line, creates
 // the application object and runs the event loop. Each step is numbered in
 // the order it must run; later steps rely on earlier ones.
+#include "application_manager/CApplication.h"
 #include "core/common/CCommandLineParser.h"
 #include "core/common/DeveloperEnvironment.h"
+#include "core/common/Exceptions.h"
+#include "core/common/Locations.h"
 #include "core/common/SearchPaths.h"
 #include "core/common/Version.h"
+#include "core/logging/Log.h"
 #include "core/logging/SystemProbes.h"
+#include "core/settings/CSetting.h"
+#include "core/settings/CSettingList.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QPalette>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Before the application object exists: an explicit Qt scaling variable wins
+// and is recorded in the settings; otherwise the setting decides.
+void applyScreenScaling(CAbstractSettingList& settings)
+{
+    CSetting* scaling = settings.setting(PN::Core::Settings::ScalingFactor);
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") || qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR")) {
+        bool ok = false;
+        const double factor = QString::fromUtf8(qgetenv("QT_SCALE_FACTOR")).toDouble(&ok);
+        scaling->setValue(ok ? factor : 0.0, false);
+        return;
+    }
+    const double factor = scaling->value().toDouble();
+    if (factor == 0)
+        qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    else if (factor != -1)
+        qputenv("QT_SCALE_FACTOR", QString::number(factor, 'g', 6).toLocal8Bit());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,10 +62,33 @@ int main(int argc, char** argv)
     commandLineParser.parse(argc, argv);
     const PN::SCommandLineOptions options = commandLineParser.options();
 
-    // 8. Application object.
-    QApplication application(argc, argv);
+    // 6. Settings. reset-settings does not change which file is used.
+    const QString settingsFilePath =
+        options.settingsFile.isEmpty() ? Util::defaultSettingsFilePath() : options.settingsFile;
+    auto settingList = std::make_unique<CSettingList>(settingsFilePath);
 
-    // 11. Identity; the tray keeps the program alive without windows.
+    // 7. Screen scaling, before the application object exists.
+    applyScreenScaling(*settingList);
+
+    // 8. Application object.
+    CApplication application(QStringLiteral("PENDULO_SINGLE_INSTANCE_APP_ID"), argc, argv);
+
+    // 9. Palette: text in active windows is black.
+    QPalette palette = QGuiApplication::palette();
+    palette.setBrush(QPalette::Active, QPalette::Text, QBrush(Qt::black, Qt::SolidPattern));
+    QApplication::setPalette(palette);
+
+    // 10. Single instance: hand over to a running instance and end (0: taken, 1: not).
+    try {
+        application.exitIfAlreadyRunning();
+    } catch (const PN::Exceptions::CExitApplicationException& exit) {
+        settingList->setSaveOnRelease(false);
+        return exit.exitCode;
+    }
+    // 11. Font and identity; the tray keeps the program alive without windows.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    QApplication::setFont(font);
     QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
@@ -47,6 +102,25 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // 14. Log file.
+    const QString logFile = options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile;
+    try {
+        Util::createDirectory(QFileInfo(logFile).absolutePath());
+    } catch (const PN::Exceptions::CCreateDirectoryException&) {
+        // The file engine reports a file it cannot open; the program goes on.
+    }
+    setLogFile(logFile);
+    enableVerboseConsoleLog();
+    installLogMessageHandler();
+    logInfo("Log started");
+
+    // Secrets are read only once the application object exists and this is the
+    // only instance; a value moved out of an older settings file is logged.
+    settingList->loadSecrets();
+
     // 15. Event loop.
-    return application.exec();
+    const int exitCode = application.exec();
+    // The settings are written while the application object still exists.
+    settingList.reset();
+    return exitCode;
 }

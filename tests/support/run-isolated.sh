@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs one test program in a private HOME, XDG directories and TMPDIR.
-#   --keyring      a private session bus with an unlocked Secret Service
+# Runs one test program in a private HOME, XDG directories and TMPDIR, on a
+# private session bus without service activation.
+#   --keyring      an unlocked Secret Service (gnome-keyring) on that bus
 #   --own-display  a private X server (input injection, key grabs)
 set -u
 keyring=0 display=0
@@ -13,7 +14,12 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+here=$(cd "$(dirname "$0")" && pwd)
+flags=()
+[ $keyring = 1 ] && flags+=(--keyring)
+[ $display = 1 ] && flags+=(--own-display)
 
+# 1. Private directories (removed afterwards unless PN_KEEP_TEST_DIRS is set).
 if [ -z "${PN_TEST_PRIVATE_ROOT:-}" ]; then
   root=$(mktemp -d "${TMPDIR:-/tmp}/pendulo-test.XXXXXX")
   mkdir -p "$root"/{home,config,data,cache,runtime,tmp}
@@ -23,28 +29,25 @@ if [ -z "${PN_TEST_PRIVATE_ROOT:-}" ]; then
          XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime TMPDIR=$root/tmp
   export NO_AT_BRIDGE=1
   unset PN_TEENAGE_MUTANT_NINJA_TRACKER PN_API_SERVER_URL PN_SQLITE_DB_PATH
-  self="$0"
-  args=()
-  [ $keyring = 1 ] && args+=(--keyring)
-  [ $display = 1 ] && args+=(--own-display)
-  "$self" "${args[@]}" -- "$@"
+  "$0" "${flags[@]}" -- "$@"
   rc=$?
   [ -n "${PN_KEEP_TEST_DIRS:-}" ] || rm -rf "$root"
   exit $rc
 fi
 
+# 2. Private X server when asked.
 if [ $display = 1 ] && [ -z "${PN_TEST_OWN_DISPLAY:-}" ]; then
   export PN_TEST_OWN_DISPLAY=1
-  args=()
-  [ $keyring = 1 ] && args+=(--keyring)
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "${args[@]}" -- "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "${flags[@]}" -- "$@"
 fi
 
-if [ $keyring = 1 ] && [ -z "${PN_TEST_KEYRING:-}" ]; then
-  export PN_TEST_KEYRING=1
-  exec dbus-run-session -- "$0" --keyring -- "$@"
+# 3. Private session bus.
+if [ -z "${PN_TEST_PRIVATE_BUS:-}" ]; then
+  export PN_TEST_PRIVATE_BUS=1
+  exec dbus-run-session --config-file="$here/session-bus.conf" -- "$0" "${flags[@]}" -- "$@"
 fi
 
+# 4. Secret Service when asked: unlocked, and owning its name before the test starts.
 if [ $keyring = 1 ]; then
   printf 'pendulo-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   for _ in $(seq 1 100); do

@@ -1,0 +1,130 @@
+#include "core/server/CAbstractApiRequest.h"
+
+#include "core/common/Helpers.h"
+
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+using namespace PN::Server::Request;
+
+CAbstractApiRequest::CAbstractApiRequest()
+    : m_requestId(static_cast<quint32>(Util::randomId()))
+{
+}
+
+RequestType CAbstractApiRequest::type() const
+{
+    return Unknown;
+}
+
+QString CAbstractApiRequest::typeName() const
+{
+    return requestTypeName(type());
+}
+
+PN::Api::ProjectId CAbstractApiRequest::projectId() const
+{
+    return 0;
+}
+
+QNetworkRequest CAbstractApiRequest::createNetworkRequest(const QString& baseUrl) const
+{
+    // A base URL ending in "/" must not give the path a second slash.
+    QString urlText = baseUrl;
+    const QString requestPath = path();
+    if (urlText.endsWith(QLatin1Char('/')) && requestPath.startsWith(QLatin1Char('/')))
+        urlText.chop(1);
+    QUrl url(urlText + requestPath, QUrl::TolerantMode);
+
+    const QByteArray body = data();
+    qsizetype contentLength = body.size();
+    if (verb() == Get || verb() == Delete) {
+        if (!body.isEmpty())
+            url.setQuery(QString::fromUtf8(body), QUrl::StrictMode);
+        contentLength = 0;
+    }
+
+    QNetworkRequest request(url);
+    // "Host" is left to Qt, which writes the port when it is not the scheme's
+    // default (HTTP/1.1 needs it there).
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.setRawHeader("Accept-version", "v1");
+    request.setRawHeader("Accept", "*/*");
+    request.setRawHeader("Content-Length", QByteArray::number(contentLength));
+    return request;
+}
+
+QByteArray CAbstractApiRequest::data() const
+{
+    return encodeFormFields(queryItems());
+}
+
+QByteArray CAbstractApiRequest::dataToLog() const
+{
+    return data();
+}
+
+SApiRequestResult* CAbstractApiRequest::parseReply(QNetworkReply* reply) const
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    Result* result = createResult();
+    result->success = false;
+    result->responseCode = status;
+    result->replyData = reply->bytesAvailable() > 0 ? reply->readAll() : QByteArray();
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(result->replyData, &parseError);
+
+    if (status >= 200 && status <= 206) {
+        if (!result->replyData.isEmpty() && document.isNull()) {
+            result->errorDescription = tr("Couldn't parse JSON successful response");
+        } else {
+            result->success = true;
+            parseSuccessResponse(result, document);
+        }
+    } else if (status == 401) {
+        result->errorDescription = tr("You are not authorized (probably your session expired)");
+    } else if (status == 403) {
+        result->errorDescription = tr("Requested action forbidden");
+    } else if (status == 422) {
+        result->errorDescription = tr("Request payload is not valid");
+    } else if (status == 500) {
+        result->errorDescription = tr("Request failed due to server error");
+    } else {
+        result->errorDescription = reply->errorString();
+    }
+
+    if (!result->success)
+        parseErrorResponse(result, document);
+    return result;
+}
+
+quint32 CAbstractApiRequest::requestId() const
+{
+    return m_requestId;
+}
+
+void CAbstractApiRequest::parseSuccessResponse(Result*, const QJsonDocument&) const
+{
+}
+
+void CAbstractApiRequest::parseErrorResponse(Result*, const QJsonDocument&) const
+{
+}
+
+CAbstractApiRequest::QueryItems CAbstractApiRequest::queryItems() const
+{
+    return {};
+}
+
+QString substituteProjectId(const QString& pathTemplate, int projectId)
+{
+    QString result = pathTemplate;
+    return result.replace(QStringLiteral(":project_id"), QString::number(projectId), Qt::CaseSensitive);
+}
+
+QString substituteActivityId(const QString& pathTemplate, int activityId)
+{
+    QString result = pathTemplate;
+    return result.replace(QStringLiteral(":activity_id"), QString::number(activityId), Qt::CaseSensitive);
+}

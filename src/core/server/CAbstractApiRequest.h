@@ -1,0 +1,56 @@
+#pragma once
+#include "core/api/SProject.h"
+#include "core/server/FormEncoding.h"
+#include "core/server/RequestTypes.h"
+#include "core/server/SApiRequestResult.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+class QNetworkReply;
+
+// One call to the API server: its type, verb, path and form fields; builds the
+// network request and turns the finished reply into a result. Owned by the
+// server communicator from sendRequest on.
+class CAbstractApiRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RequestType = PN::Server::Request::RequestType;
+    using Verb = PN::Server::Request::Verb;
+    using Result = PN::Server::Request::SApiRequestResult;
+    using QueryItems = PN::Server::Request::QueryItems;
+
+    CAbstractApiRequest();
+    ~CAbstractApiRequest() override = default;
+
+    virtual RequestType type() const;
+    virtual QString typeName() const;
+    virtual PN::Api::ProjectId projectId() const;
+    virtual QNetworkRequest createNetworkRequest(const QString& baseUrl) const;
+    virtual QString path() const = 0;
+    virtual QByteArray data() const;
+    virtual Verb verb() const = 0;
+    virtual QByteArray dataToLog() const;
+    // A new result owned by the caller; the reply is read, not closed.
+    virtual Result* parseReply(QNetworkReply* reply) const;
+    virtual quint32 requestId() const;
+
+protected:
+    virtual void parseSuccessResponse(Result* result, const QJsonDocument& document) const;
+    virtual void parseErrorResponse(Result* result, const QJsonDocument& document) const;
+    virtual Result* createResult() const = 0;
+    virtual QueryItems queryItems() const;
+
+private:
+    quint32 m_requestId;
+};
+
+// The template with every ":project_id" replaced by the id in decimal.
+QString substituteProjectId(const QString& pathTemplate, int projectId);
+// The template with every ":activity_id" replaced by the id in decimal.
+QString substituteActivityId(const QString& pathTemplate, int activityId);

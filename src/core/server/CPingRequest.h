@@ -1,0 +1,27 @@
+#pragma once
+#include "core/server/CAbstractApiRequest.h"
+
+namespace PN::Server::Request {
+
+struct SPingResult : SApiRequestResult
+{
+    SPingResult() : SApiRequestResult(Ping) {}
+};
+
+} // namespace PN::Server::Request
+
+// GET "/ping": is the server there.
+class CPingRequest : public CAbstractApiRequest
+{
+    Q_OBJECT
+
+public:
+    CPingRequest() = default;
+
+    RequestType type() const override;
+    QString path() const override;
+    Verb verb() const override;
+
+protected:
+    Result* createResult() const override;
+};

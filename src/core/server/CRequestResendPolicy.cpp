@@ -1,0 +1,7 @@
+#include "core/server/CRequestResendPolicy.h"
+
+bool CRequestResendPolicy::processResult(CAbstractApiRequest*, const PN::Server::Request::SApiRequestResult*,
+                                         CAbstractApiServerCommunicator*)
+{
+    return false;
+}

@@ -1,0 +1,180 @@
+#include "core/settings/CSettingList.h"
+
+#include "core/logging/Log.h"
+#include "core/settings/CSecretServiceStore.h"
+#include "core/settings/CSecretSetting.h"
+#include "core/settings/SettingCores.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+using namespace PN::Core::Settings;
+
+namespace {
+
+QString secretLabel(Id id)
+{
+    return id == RememberedAccessToken ? QStringLiteral("Pendulo: remembered access token")
+                                       : QStringLiteral("Pendulo: proxy password");
+}
+
+bool isSecret(Id id)
+{
+    return id == RememberedAccessToken || id == ProxyPassword;
+}
+
+} // namespace
+
+CSettingList::CSettingList(const QString& filePath, std::shared_ptr<CAbstractSecretStore> secretStore)
+    : m_filePath(filePath), m_secretStore(std::move(secretStore))
+{
+    if (!m_secretStore) m_secretStore = std::make_shared<CSecretServiceStore>();
+    createSettings();
+    load();
+}
+
+CSettingList::~CSettingList()
+{
+    if (m_saveOnRelease)
+        save();
+    delete m_nullSetting;
+    qDeleteAll(m_settings);
+}
+
+void CSettingList::createSettings()
+{
+    for (const CSettingCore& core : settingCores) {
+        const CSetting probe(core);
+        const Id id = probe.id();
+        if (id == NullSetting) {
+            m_nullSetting = new CSetting(core);
+            continue;
+        }
+        CSetting* setting = isSecret(id) ? new CSecretSetting(core, m_secretStore, secretLabel(id)) : new CSetting(core);
+        m_settings.insert(id, setting);
+        connect(setting, &CSetting::changed, this, &CSettingList::onSettingChanged);
+    }
+}
+
+CSetting* CSettingList::setting(Id id) const
+{
+    return m_settings.value(id, m_nullSetting);
+}
+
+void CSettingList::load()
+{
+    if (!m_filePath.isEmpty() && QFileInfo::exists(m_filePath))
+        logInfo(QStringLiteral("Loading settings from file: %1").arg(m_filePath));
+    else
+        logInfo(QStringLiteral("Settings file '%1' does not exist. Loading default settings.").arg(m_filePath));
+
+    QSettings* settings = new QSettings(m_filePath, QSettings::IniFormat, this);
+    settings->setFallbacksEnabled(false);
+
+    QVariantList parts{QStringLiteral("Settings:")};
+    for (CSetting* setting : std::as_const(m_settings)) {
+        setting->read(*settings);
+        if (!setting->value().isValid() && setting->defaultValue().isValid())
+            setting->setValue(setting->defaultValue(), false);
+        parts << QStringLiteral("%1: %2").arg(setting->key(), setting->valueForLog());
+    }
+    logMessage(3, parts);
+
+    reportSettingsStatus(*settings, Access::Reading);
+    delete settings;
+}
+
+void CSettingList::loadSecrets()
+{
+    QStringList moved;
+    for (Id id : {RememberedAccessToken, ProxyPassword}) {
+        auto* secret = static_cast<CSecretSetting*>(m_settings.value(id));
+        secret->loadSecret();
+        if (secret->hadLegacyValue() && secret->legacyValueMoved()) moved << secret->key();
+    }
+    if (moved.isEmpty() || m_filePath.isEmpty()) return;
+
+    // The store holds these values now; only then do they leave the file.
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    for (const QString& key : std::as_const(moved)) {
+        settings.remove(key);
+        logInfo(QStringLiteral("Moved '%1' from the settings file to the secret store").arg(key));
+    }
+    settings.sync();
+    reportSettingsStatus(settings, Access::Writing);
+}
+
+void CSettingList::save()
+{
+    logInfo(QStringLiteral("Saving settings to file: %1").arg(m_filePath));
+    if (m_filePath.isEmpty()) return;
+    QSettings* settings = new QSettings(m_filePath, QSettings::IniFormat, this);
+    for (CSetting* setting : std::as_const(m_settings)) setting->save(*settings);
+    // Flushed first, so that a file that cannot be written is reported.
+    settings->sync();
+    reportSettingsStatus(*settings, Access::Writing);
+    delete settings;
+}
+
+void CSettingList::reportSettingsStatus(const QSettings& settings, Access access) const
+{
+    switch (settings.status()) {
+    case QSettings::NoError:
+        break;
+    case QSettings::AccessError:
+        logWarning((access == Access::Reading
+                        ? QStringLiteral("Failed to read settings from file '%1' due to an access error")
+                        : QStringLiteral("Failed to write settings to file '%1' due to an access error"))
+                       .arg(settings.fileName()));
+        break;
+    case QSettings::FormatError:
+        logWarning(QStringLiteral("Failed to parse settings from file '%1' due to a malformed INI file")
+                       .arg(settings.fileName()));
+        break;
+    }
+}
+
+void CSettingList::onSettingChanged(const QVariant& value)
+{
+    auto* setting = qobject_cast<CSetting*>(sender());
+    if (!setting) return;
+
+    logInfo(QStringLiteral("Setting option '%1' to '%2'").arg(setting->key(), setting->valueForLog()));
+    emit settingChanged(setting->id(), value);
+
+    if (m_resetting || !isSaveAllowed(setting->id()) || m_filePath.isEmpty()) return;
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    setting->save(settings);
+}
+
+bool CSettingList::isSaveAllowed(Id id) const
+{
+    const PN::Api::STrackingRequirements& req = m_trackingRequirements;
+    if (!req.enforced) return true;
+    switch (id) {
+    case TakeScreenshots:
+        return !req.screenshots;
+    case TrackingInterval:
+        return !(req.screenshots && req.screenshotsInterval > 0);
+    case TrackKeyboardHits:
+        return !req.keyboard;
+    case TrackMouseClicks:
+        return !req.mouse;
+    default:
+        return true;
+    }
+}
+
+void CSettingList::onAboutToApplyTrackingRequirements(const PN::Api::STrackingRequirements& req)
+{
+    m_trackingRequirements = req;
+}
+
+void CSettingList::reset()
+{
+    m_resetting = true;
+    logInfo(QStringLiteral("Resetting settings to default"));
+    for (CSetting* setting : std::as_const(m_settings)) setting->reset();
+    save();
+    m_resetting = false;
+}

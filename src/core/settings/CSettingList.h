@@ -1,0 +1,61 @@
+#pragma once
+// Owns every live setting, loads them from the INI settings file, writes a
+// changed setting's key at once and announces it with settingChanged. While a
+// project's tracking requirements impose a value, that value is announced but
+// kept out of the file. Secret settings (the remembered access token, the proxy
+// password) live in the desktop secret store; they are read by loadSecrets,
+// which main calls once the application object exists.
+#include "core/settings/CAbstractSettingList.h"
+
+#include <QMap>
+#include <QString>
+#include <memory>
+
+class CAbstractSecretStore;
+class CSecretSetting;
+class QSettings;
+
+class CSettingList : public CAbstractSettingList
+{
+    Q_OBJECT
+
+public:
+    // secretStore null: the desktop's Secret Service.
+    explicit CSettingList(const QString& filePath, std::shared_ptr<CAbstractSecretStore> secretStore = nullptr);
+    ~CSettingList() override;
+
+    CSetting* setting(PN::Core::Settings::Id id) const override;
+    void reset() override;
+
+    // Reads the secret settings from the secret store and moves values that an
+    // older settings file holds into it (removing them from the file once the
+    // store confirmed). Until it runs, the secret settings hold what the file held
+    // (or their defaults), and the store is not written unless they change.
+    void loadSecrets();
+
+    QString filePath() const { return m_filePath; }
+
+    // A second instance that hands over must not write back the values it read:
+    // the running instance may have changed the file meanwhile.
+    void setSaveOnRelease(bool save) { m_saveOnRelease = save; }
+
+public slots:
+    void onAboutToApplyTrackingRequirements(const PN::Api::STrackingRequirements& req) override;
+    void onSettingChanged(const QVariant& value);
+
+private:
+    void createSettings();
+    void load();
+    void save();
+    bool isSaveAllowed(PN::Core::Settings::Id id) const;
+    enum class Access { Reading, Writing };
+    void reportSettingsStatus(const QSettings& settings, Access access) const;
+
+    QString m_filePath;
+    std::shared_ptr<CAbstractSecretStore> m_secretStore;
+    QMap<int, CSetting*> m_settings;
+    CSetting* m_nullSetting = nullptr;
+    bool m_resetting = false;
+    bool m_saveOnRelease = true;
+    PN::Api::STrackingRequirements m_trackingRequirements;
+};

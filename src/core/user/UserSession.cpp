@@ -1,0 +1,2 @@
+// Anchors the interface's meta-object code in this library.
+#include "core/user/CAbstractUserSession.h"

@@ -1,0 +1,181 @@
+// One instance per user, with the real program: two runners share one home,
+// runtime directory and session bus, so each start sees the others.
+#include "support/CProgramRunner.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using PN::Test::CProgramRunner;
+using PN::Test::SProgramResult;
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CProgramRunner> m_first;
+
+    // A runner in the same private directories as the first one.
+    std::unique_ptr<CProgramRunner> sibling() const
+    {
+        auto runner = std::make_unique<CProgramRunner>();
+        const QProcessEnvironment env = m_first->environment();
+        for (const QString& name : env.keys()) runner->setEnvironment(name, env.value(name));
+        runner->setWorkingDirectory(m_first->homeDir());
+        return runner;
+    }
+
+    QByteArray log() const
+    {
+        QFile file(m_first->logFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static bool stillRunning(CProgramRunner& runner)
+    {
+        return runner.process() && runner.process()->state() == QProcess::Running;
+    }
+
+private slots:
+    void init()
+    {
+        m_first = std::make_unique<CProgramRunner>();
+        QVERIFY(m_first->start({}));
+        QVERIFY2(m_first->waitForLog("Log started", 20000), "first instance did not start");
+    }
+
+    void cleanup()
+    {
+        m_first->sendSignal(SIGCONT);
+        m_first->sendSignal(SIGTERM);
+        m_first->finish(5000);
+        m_first.reset();
+    }
+
+    void secondStartHandsOverAndEnds_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("plain") << QStringList();
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")};
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")};
+    }
+
+    void secondStartHandsOverAndEnds()
+    {
+        QFETCH(QStringList, arguments);
+        // The second instance must not write back the values it read: the
+        // running one may change the file meanwhile. The first writes its file
+        // only when it ends, so any file now would be the second one's.
+        const QString settingsFile = m_first->configDir() + QStringLiteral("/Pendulo/settings.ini");
+        QVERIFY(!QFile::exists(settingsFile));
+        auto second = sibling();
+        const SProgramResult result = second->run(arguments, 15000);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(!QFile::exists(settingsFile), "the second instance wrote the settings file");
+        QVERIFY2(!result.standardOutput.contains("Usage:"), result.standardOutput.constData());
+        QVERIFY(!result.standardOutput.contains("1.7.7"));
+        QCOMPARE(log().count("Log started"), 1);   // the second one opened no log
+        QVERIFY(stillRunning(*m_first));
+    }
+
+    void unansweredHandOverEndsWithOne()
+    {
+        m_first->sendSignal(SIGSTOP);
+        auto second = sibling();
+        QElapsedTimer timer;
+        timer.start();
+        const SProgramResult result = second->run({}, 20000);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(timer.elapsed() >= 4900, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(log().count("Log started"), 1);
+    }
+
+    void restartWaitsForTheDyingInstance()
+    {
+        auto second = sibling();
+        second->setEnvironment(QStringLiteral("PN_WAIT_UNTIL_PENDULO_DIES_HARD"), QStringLiteral("1"));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(second->start({}));
+        // The old instance needs 2 s to end.
+        QTest::qWait(2000);
+        QVERIFY(stillRunning(*second));
+        m_first->sendSignal(SIGKILL);
+        m_first->finish(5000);   // reaped, as its parent would
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
+        QVERIFY2(timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(second->waitForOutput("Waited ", 5000));
+        QVERIFY(stillRunning(*second));
+        second->sendSignal(SIGTERM);
+        second->finish(5000);
+    }
+
+    void waitEndsAtOnceWithoutAnotherInstance()
+    {
+        m_first->sendSignal(SIGTERM);
+        QVERIFY(m_first->finish(5000).finished);
+        auto second = sibling();
+        second->setEnvironment(QStringLiteral("PN_WAIT_UNTIL_PENDULO_DIES_HARD"), QStringLiteral("yes"));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(second->start({}));
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!second->waitForOutput("Waited ", 200));
+        second->sendSignal(SIGTERM);
+        second->finish(5000);
+    }
+
+    void staleLockOfAKilledInstanceNeverBlocks()
+    {
+        m_first->sendSignal(SIGKILL);
+        m_first->finish(5000);
+        auto second = sibling();
+        QVERIFY(second->start({}));
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
+        QTest::qWait(300);
+        QVERIFY(stillRunning(*second));
+        // And it is the instance now: the next start hands over to it.
+        auto third = sibling();
+        const SProgramResult result = third->run({}, 15000);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(stillRunning(*second));
+        second->sendSignal(SIGTERM);
+        second->finish(5000);
+    }
+
+    void legacyTokenMovesToTheSecretService()
+    {
+        m_first->sendSignal(SIGTERM);
+        m_first->finish(5000);
+        auto runner = sibling();
+        const QString settingsFile = m_first->rootDir() + QStringLiteral("/legacy.ini");
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("remembered-access-token"), QStringLiteral("legacy-token"));
+        }
+        QVERIFY(runner->start({QStringLiteral("--settings-file"), settingsFile}));
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Moved 'remembered-access-token' from the settings file"), 5000);
+        QVERIFY(!QSettings(settingsFile, QSettings::IniFormat).contains(QStringLiteral("remembered-access-token")));
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("application"),
+                                                   QStringLiteral("pendulo"), QStringLiteral("setting"),
+                                                   QStringLiteral("remembered-access-token")});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.readAllStandardOutput(), QByteArray("legacy-token"));
+        runner->sendSignal(SIGTERM);
+        runner->finish(5000);
+        QVERIFY(!log().contains("legacy-token"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "TestSingleInstance.moc"

@@ -1,0 +1,410 @@
+// The setting list against a real INI file and the real Secret Service of the
+// test session (gnome-keyring).
+#include "SettingsTestHelpers.h"
+
+#include "core/common/Helpers.h"
+#include "core/settings/CSecretServiceStore.h"
+#include "core/settings/CSetting.h"
+#include "core/settings/CSettingList.h"
+#include "core/settings/SettingCores.h"
+
+#include "build_config.h"
+
+#include <QElapsedTimer>
+#include <QPointF>
+#include <QProcess>
+#include <csignal>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace PN::Core::Settings;
+using PN::Api::STrackingRequirements;
+using namespace SettingsTest;
+
+namespace {
+
+const QString tokenKey = QStringLiteral("remembered-access-token");
+const QString passwordKey = QStringLiteral("proxy-password");
+
+STrackingRequirements requirements(bool enforced, bool screenshots, int interval, bool keyboard, bool mouse)
+{
+    STrackingRequirements req;
+    req.enforced = enforced;
+    req.screenshots = screenshots;
+    req.screenshotsInterval = interval;
+    req.keyboard = keyboard;
+    req.mouse = mouse;
+    return req;
+}
+
+} // namespace
+
+class TestSettingList : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_log;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_log = m_dir.filePath(QStringLiteral("test.log"));
+        setLogFile(m_log);
+    }
+
+    void init()
+    {
+        m_path = m_dir.filePath(QStringLiteral("%1.ini").arg(QString::fromUtf8(QTest::currentTestFunction())));
+        QFile::remove(m_path);
+        clearSecret(tokenKey);
+        clearSecret(passwordKey);
+    }
+
+    void startWithoutFileYieldsDefaultsAndWritesThem()
+    {
+        {
+            CSettingList list(m_path);
+            list.loadSecrets();
+            for (const CSettingCore& core : settingCores) {
+                const CSetting expected(core);
+                if (expected.id() == NullSetting) continue;
+                CSetting* setting = list.setting(expected.id());
+                QCOMPARE(setting->key(), expected.key());
+                QCOMPARE(setting->value(), expected.defaultValue());
+                QVERIFY(!setting->isEnforced());
+            }
+            QCOMPARE(list.setting(ProxyAuthenticate)->value().toBool(), false);
+            QCOMPARE(list.setting(ProxyPort)->value().toInt(), 8080);
+            QVERIFY(!QFile::exists(m_path));
+        }
+        // Released: the defaults are in the file, the secrets are not.
+        QVERIFY(QFile::exists(m_path));
+        QSettings settings(m_path, QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("tracking-interval")).toInt(), 15);
+        QCOMPARE(settings.value(QStringLiteral("proxy-port")).toInt(), 8080);
+        QCOMPARE(settings.value(QStringLiteral("activity-dialog-last-position")).toPointF(), QPointF(0, 0));
+        QCOMPARE(settings.value(QStringLiteral("start-tracking-hotkey")).toList().size(), 3);
+        QVERIFY(!settings.contains(tokenKey));
+        QVERIFY(!settings.contains(passwordKey));
+        QCOMPARE(settings.allKeys().size(), 40);   // every setting but the two secrets
+        QVERIFY(!lookupSecret(tokenKey).exists);
+
+        // Reading the written file back gives the same values.
+        CSettingList again(m_path);
+        for (const CSettingCore& core : settingCores) {
+            const CSetting expected(core);
+            if (expected.id() == NullSetting) continue;
+            CSetting byDefault(core);
+            byDefault.reset();
+            QCOMPARE(again.setting(expected.id())->valueToString(), byDefault.valueToString());
+        }
+    }
+
+    void settingsLogEntryMasksSecrets()
+    {
+        {
+            QSettings settings(m_path, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("proxy-username"), QStringLiteral("someone"));
+            settings.setValue(passwordKey, Util::scramble(QStringLiteral("hunter2"),
+                                                          QString::fromUtf8(PN_BUILD_PROXY_PASSWORD_SCRAMBLE_KEY)));
+            settings.setValue(tokenKey, QStringLiteral("legacy-token-value"));
+        }
+        const qsizetype logStart = readText(m_log).size();
+        CSettingList list(m_path);
+        const QByteArray log = readText(m_log).mid(logStart);
+        const qsizetype header = log.indexOf("Settings:");
+        QVERIFY2(header >= 0, log.constData());
+        QVERIFY(!log.contains("hunter2"));
+        QVERIFY(!log.contains("legacy-token-value"));
+        QVERIFY(log.contains("remembered-access-token: ********"));
+        QVERIFY(log.contains("proxy-password: ********"));
+        QVERIFY(log.contains("proxy-username: someone"));
+        qsizetype previous = header;
+        int listed = 0;
+        for (const CSettingCore& core : settingCores) {
+            const CSetting setting(core);
+            if (setting.id() == NullSetting) continue;
+            const qsizetype position = log.indexOf((setting.key() + QStringLiteral(": ")).toUtf8(), previous);
+            QVERIFY2(position > previous, qPrintable(setting.key()));
+            previous = position;
+            ++listed;
+        }
+        QCOMPARE(listed, 42);
+    }
+
+    void changeIsAnnouncedAndWrittenAtOnce()
+    {
+        CSettingList list(m_path);
+        QSignalSpy spy(&list, &CAbstractSettingList::settingChanged);
+        bool writtenBeforeListenersRan = true;
+        connect(&list, &CAbstractSettingList::settingChanged, this, [&] {
+            writtenBeforeListenersRan = fileContains(m_path, QStringLiteral("idle-timeout"));
+        });
+        list.setting(IdleTimeout)->setValue(25);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().at(0).value<Id>(), IdleTimeout);
+        QCOMPARE(spy.first().at(1), QVariant(25));
+        QVERIFY(!writtenBeforeListenersRan);   // listeners run before the write
+        QCOMPARE(fileValue(m_path, QStringLiteral("idle-timeout")).toInt(), 25);
+        QVERIFY(readText(m_log).contains("Setting option 'idle-timeout' to '25'"));
+
+        // The null setting goes nowhere.
+        for (int id : {17, 23, 28, 29, 51, 52, 99, -1}) {
+            CSetting* null = list.setting(Id(id));
+            QVERIFY(null);
+            QVERIFY(null->key().isEmpty());
+            QVERIFY(!null->value().isValid());
+            QVERIFY(null->isLocalOnly());
+        }
+        list.setting(Id(99))->setValue(5);
+        QCOMPARE(spy.size(), 1);
+        QSettings settings(m_path, QSettings::IniFormat);
+        QCOMPARE(settings.allKeys(), QStringList{QStringLiteral("idle-timeout")});
+    }
+
+    void invalidEntryIsReplacedByDefault()
+    {
+        {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nidle-timeout=@Invalid()\n");
+        }
+        CSettingList list(m_path);
+        QCOMPARE(list.setting(IdleTimeout)->value().toInt(), 10);
+        QCOMPARE(fileValue(m_path, QStringLiteral("idle-timeout")).toInt(), 10);
+    }
+
+    void trackingRequirementsHoldBackWrites_data()
+    {
+        QTest::addColumn<STrackingRequirements>("req");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("written");
+        const QVariant on(true);
+        QTest::newRow("screenshots imposed") << requirements(true, true, 0, false, false) << int(TakeScreenshots) << on << false;
+        QTest::newRow("screenshots, not enforced") << requirements(false, true, 5, true, true) << int(TakeScreenshots) << on << true;
+        QTest::newRow("enforced, no screenshots") << requirements(true, false, 5, true, true) << int(TakeScreenshots) << on << true;
+        QTest::newRow("interval imposed") << requirements(true, true, 5, false, false) << int(TrackingInterval) << QVariant(5) << false;
+        QTest::newRow("interval 0") << requirements(true, true, 0, false, false) << int(TrackingInterval) << QVariant(5) << true;
+        QTest::newRow("interval, no screenshots") << requirements(true, false, 5, false, false) << int(TrackingInterval) << QVariant(5) << true;
+        QTest::newRow("keyboard imposed") << requirements(true, false, 0, true, false) << int(TrackKeyboardHits) << on << false;
+        QTest::newRow("keyboard free") << requirements(true, false, 0, false, true) << int(TrackKeyboardHits) << on << true;
+        QTest::newRow("mouse imposed") << requirements(true, false, 0, false, true) << int(TrackMouseClicks) << on << false;
+        QTest::newRow("mouse free") << requirements(true, false, 0, true, false) << int(TrackMouseClicks) << on << true;
+        QTest::newRow("randomized always written") << requirements(true, true, 5, true, true) << int(RandomizedTracking) << on << true;
+    }
+
+    void trackingRequirementsHoldBackWrites()
+    {
+        QFETCH(STrackingRequirements, req);
+        QFETCH(int, id);
+        QFETCH(QVariant, value);
+        QFETCH(bool, written);
+        CSettingList list(m_path);
+        CSetting* setting = list.setting(Id(id));
+        QSignalSpy spy(&list, &CAbstractSettingList::settingChanged);
+        list.onAboutToApplyTrackingRequirements(req);
+        setting->setValue(value, true);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(fileContains(m_path, setting->key()), written);
+        if (written) QCOMPARE(fileValue(m_path, setting->key()).toString(), value.toString());
+    }
+
+    void imposedAndRestoredValuesNeverReachTheFile()
+    {
+        {
+            QSettings settings(m_path, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("take-screenshots"), false);
+        }
+        CSettingList list(m_path);
+        QSignalSpy spy(&list, &CAbstractSettingList::settingChanged);
+        CSetting* screenshots = list.setting(TakeScreenshots);
+        QCOMPARE(screenshots->value().toBool(), false);
+
+        // The tracking-requirements manager: announce, then impose.
+        list.onAboutToApplyTrackingRequirements(requirements(true, true, 0, false, false));
+        screenshots->setValue(true, true);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.last().at(1), QVariant(true));
+        QCOMPARE(fileValue(m_path, QStringLiteral("take-screenshots")).toBool(), false);
+
+        // Tracking ends: the user's value is restored, then the cleared record announced.
+        const QByteArray before = readText(m_path);
+        screenshots->setValue(false, false);
+        list.onAboutToApplyTrackingRequirements(STrackingRequirements());
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.last().at(1), QVariant(false));
+        QCOMPARE(readText(m_path), before);
+
+        // Requirements cleared: changes are written again.
+        screenshots->setValue(true);
+        QCOMPARE(fileValue(m_path, QStringLiteral("take-screenshots")).toBool(), true);
+    }
+
+    void resetWritesEveryDefaultAndClearsEnforcedFlags()
+    {
+        CSettingList list(m_path);
+        list.loadSecrets();
+        list.setting(RememberedEmail)->setValue(QStringLiteral("a@b.c"));
+        list.setting(RememberedAccessToken)->setValue(QStringLiteral("token-1"));
+        list.setting(ActivityDialogLastPosition)->setValue(QPointF(10, 20));
+        list.setting(ShowTour)->setValue(false);
+        list.setting(IdleTimeout)->setValue(3);
+        QCOMPARE(lookupSecret(tokenKey).value, QStringLiteral("token-1"));
+
+        list.onAboutToApplyTrackingRequirements(requirements(true, true, 5, true, true));
+        list.setting(TakeScreenshots)->setValue(false, true);
+        list.setting(TrackingInterval)->setValue(7, true);
+        list.setting(TrackKeyboardHits)->setValue(true, true);
+        list.setting(TrackMouseClicks)->setValue(true, true);
+        QVERIFY(!fileContains(m_path, QStringLiteral("take-screenshots")));
+
+        QSignalSpy spy(&list, &CAbstractSettingList::settingChanged);
+        list.reset();
+        QCOMPARE(spy.size(), 9);
+        QVERIFY(readText(m_log).contains("Resetting settings to default"));
+
+        QSettings settings(m_path, QSettings::IniFormat);
+        for (const CSettingCore& core : settingCores) {
+            CSetting expected(core);
+            if (expected.id() == NullSetting) continue;
+            CSetting* setting = list.setting(expected.id());
+            QVERIFY2(!setting->isEnforced(), qPrintable(setting->key()));
+            QCOMPARE(setting->value(), expected.defaultValue());
+            if (expected.id() == RememberedAccessToken || expected.id() == ProxyPassword) continue;
+            expected.read(settings);
+            QCOMPARE(expected.value(), setting->value().isValid() ? setting->value() : QVariant());
+        }
+        QCOMPARE(settings.value(QStringLiteral("take-screenshots")).toBool(), true);
+        QCOMPARE(settings.value(QStringLiteral("tracking-interval")).toInt(), 15);
+        QCOMPARE(settings.value(QStringLiteral("remembered-email")).toString(), QString());
+        QCOMPARE(settings.value(QStringLiteral("show-tour")).toBool(), true);
+        QVERIFY(!settings.contains(tokenKey));
+        QVERIFY(!lookupSecret(tokenKey).exists);
+    }
+
+    void secretsLiveInTheSecretService()
+    {
+        {
+            CSettingList list(m_path);
+            list.loadSecrets();
+            list.setting(RememberedAccessToken)->setValue(QStringLiteral("tok-ü-1"));
+            list.setting(ProxyPassword)->setValue(QStringLiteral("pw ✓"));
+            QCOMPARE(lookupSecret(tokenKey).value, QStringLiteral("tok-ü-1"));
+            QCOMPARE(lookupSecret(passwordKey).value, QStringLiteral("pw ✓"));
+        }
+        const QByteArray file = readText(m_path);
+        QVERIFY(!file.contains("remembered-access-token"));
+        QVERIFY(!file.contains("proxy-password"));
+
+        CSettingList list(m_path);
+        // Not read before the application asks for it.
+        QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), QString());
+        list.loadSecrets();
+        QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), QStringLiteral("tok-ü-1"));
+        QCOMPARE(list.setting(ProxyPassword)->value().toString(), QStringLiteral("pw ✓"));
+
+        // An empty value deletes the entry.
+        list.setting(RememberedAccessToken)->setValue(QString());
+        QVERIFY(!lookupSecret(tokenKey).exists);
+        QVERIFY(lookupSecret(passwordKey).exists);
+    }
+
+    void unreadSecretsAreNeverWiped()
+    {
+        {
+            CSettingList list(m_path);
+            list.loadSecrets();
+            list.setting(RememberedAccessToken)->setValue(QStringLiteral("keep-me"));
+        }
+        {
+            CSettingList list(m_path);   // released without loadSecrets
+        }
+        QCOMPARE(lookupSecret(tokenKey).value, QStringLiteral("keep-me"));
+    }
+
+    void legacySecretsMoveToTheSecretService_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("scrambled");
+        QTest::newRow("token") << tokenKey << int(RememberedAccessToken) << "old-token-42" << false;
+        QTest::newRow("proxy password") << passwordKey << int(ProxyPassword) << "pässwörd" << true;
+    }
+
+    void legacySecretsMoveToTheSecretService()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, id);
+        QFETCH(QString, value);
+        QFETCH(bool, scrambled);
+        {
+            QSettings settings(m_path, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("remember-me"), true);
+            if (scrambled)
+                settings.setValue(key, Util::scramble(value, QString::fromUtf8(PN_BUILD_PROXY_PASSWORD_SCRAMBLE_KEY)));
+            else
+                settings.setValue(key, value);
+        }
+        // An older entry in the store loses against the file's value.
+        QVERIFY(CSecretServiceStore().store(key, QStringLiteral("test"), QStringLiteral("stale")));
+        {
+            CSettingList list(m_path);
+            QVERIFY(fileContains(m_path, key));   // nothing moves before the application exists
+            list.loadSecrets();
+            QCOMPARE(list.setting(Id(id))->value().toString(), value);
+            QCOMPARE(lookupSecret(key).value, value);
+            QVERIFY(!fileContains(m_path, key));
+            QVERIFY(fileContains(m_path, QStringLiteral("remember-me")));
+            QVERIFY(readText(m_log).contains(
+                QStringLiteral("Moved '%1' from the settings file to the secret store").arg(key).toUtf8()));
+        }
+        QVERIFY(!fileContains(m_path, key));
+        CSettingList list(m_path);
+        list.loadSecrets();
+        QCOMPARE(list.setting(Id(id))->value().toString(), value);
+    }
+
+    // A Secret Service that holds its name but never answers: each call gives
+    // up after its bounded wait, one warning, and the store is not asked again.
+    void hungSecretServiceHoldsNothingUp()
+    {
+        QProcess gdbus;
+        gdbus.start(QStringLiteral("gdbus"),
+                    {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
+                     QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+                     QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                     QStringLiteral("org.freedesktop.secrets")});
+        QVERIFY(gdbus.waitForFinished(5000));
+        // "(uint32 1234,)"
+        const QByteArray reply = gdbus.readAllStandardOutput();
+        const qsizetype at = reply.indexOf("uint32 ");
+        QVERIFY2(at >= 0, reply.constData());
+        const pid_t daemon = pid_t(reply.mid(at + 7).split(',').first().toInt());
+        QVERIFY(daemon > 0);
+
+        const qsizetype logStart = readText(m_log).size();
+        QVERIFY(::kill(daemon, SIGSTOP) == 0);
+        QElapsedTimer timer;
+        timer.start();
+        CSecretServiceStore store(1000, 1500);
+        const auto found = store.lookup(tokenKey);
+        const bool stored = store.store(tokenKey, QStringLiteral("x"), QStringLiteral("y"));
+        const qint64 elapsed = timer.elapsed();
+        ::kill(daemon, SIGCONT);
+
+        QCOMPARE(found.status, CAbstractSecretStore::Status::Unavailable);
+        QVERIFY(!stored);
+        QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(readText(m_log).mid(logStart).count("The desktop secret store is not available"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingList)
+#include "TestSettingList.moc"
