@@ -75,7 +75,9 @@ uint CApiServerCommunicator::sendRequest(CAbstractApiRequest* apiRequest, uint t
     emit uploadStarted(apiRequest);
     reply->setParent(nullptr);
     m_deps.get<CAbstractNetworkAccessManager>()->setReplyTimeout(reply, static_cast<int>(timeout));
-    connect(reply, &QObject::destroyed, this, [this, reply] { m_pendingRequests.remove(reply); });
+    // A reply destroyed while pending takes its request along: nothing else
+    // would ever release it.
+    connect(reply, &QObject::destroyed, this, [this, reply] { delete m_pendingRequests.take(reply); });
     m_pendingRequests.insert(reply, apiRequest);
     connect(reply, &QNetworkReply::finished, this, &CApiServerCommunicator::onNetworkReplyFinished);
     return apiRequest->requestId();

@@ -1,0 +1,263 @@
+// The availability pinger against a fake API server on 127.0.0.1, with short
+// intervals in place of the 30 s cadence and the 10 s ping time-out.
+#include "core/server/CGetProjectListRequest.h"
+#include "core/server/CPingRequest.h"
+#include "core/server/ServerFixture.h"
+#include "core/server/availability/CApiRequestPinger.h"
+#include "core/server/availability/CInternetDetector.h"
+#include "core/server/availability/LogCapture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace PN::Test;
+using Reachability = QNetworkInformation::Reachability;
+
+namespace {
+
+const QString kOnline = QStringLiteral("Application is online");
+const QString kOffline = QStringLiteral("Application is offline");
+
+QList<bool> emitted(const QSignalSpy& spy)
+{
+    QList<bool> values;
+    for (const auto& arguments : spy)
+        values.append(arguments.at(0).toBool());
+    return values;
+}
+
+} // namespace
+
+class TestApiRequestPinger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void productionTimings();
+    void startOnlineWithServerReachable();
+    void startOfflineSendsNoPing();
+    void failedPingsAnnounceOfflineOnce();
+    void pingTimesOut();
+    void successfulPingsKeepTheCadence();
+    void successfulRequestPostponesThePing();
+    void failedRequestDoesNotPostponeThePing();
+    void lostConnectionStopsPinging_data();
+    void lostConnectionStopsPinging();
+    void answerAfterStopIsIgnored();
+    void destroyedWithPingInFlight();
+
+private:
+    std::shared_ptr<CApiRequestPinger> makePinger(int intervalMs, uint timeoutMs = 2000)
+    {
+        return std::make_shared<CApiRequestPinger>(CApiRequestPinger::Deps(m_fixture->communicator, m_detector),
+                                                   intervalMs, timeoutMs);
+    }
+    QList<SRecordedRequest> pings() const { return m_fixture->server.requests("GET", QStringLiteral("/ping")); }
+
+    std::unique_ptr<ServerFixture> m_fixture;
+    std::shared_ptr<CInternetDetector> m_detector;
+};
+
+void TestApiRequestPinger::init()
+{
+    m_fixture = std::make_unique<ServerFixture>();
+    m_detector = std::make_shared<CInternetDetector>(CInternetDetector::EBackend::None);
+    m_detector->applyReachability(Reachability::Online);
+}
+
+void TestApiRequestPinger::cleanup()
+{
+    m_fixture->server.closeHeldConnections();
+    m_detector.reset();
+    m_fixture.reset();
+}
+
+void TestApiRequestPinger::productionTimings()
+{
+    m_detector->applyReachability(Reachability::Disconnected);
+    CApiRequestPinger pinger(CApiRequestPinger::Deps(m_fixture->communicator, m_detector));
+    QCOMPARE(pinger.pingIntervalMs(), 30000);
+    QCOMPARE(pinger.pingTimeoutMs(), 10000u);
+}
+
+void TestApiRequestPinger::startOnlineWithServerReachable()
+{
+    LogCapture log;
+    auto pinger = makePinger(60000);
+    // Not answered yet: counts as available because the machine is online.
+    QVERIFY(pinger->isAvailable());
+    QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), QList<bool>{true}, 5000);
+    QCOMPARE(log.count(kOnline), 1);
+    QCOMPARE(log.levelOf(kOnline), QxtLogger::InfoLevel);
+    QVERIFY(pinger->isAvailable());
+    QTest::qWait(200);
+    QCOMPARE(pings().size(), 1);
+}
+
+void TestApiRequestPinger::startOfflineSendsNoPing()
+{
+    m_detector->applyReachability(Reachability::Disconnected);
+    LogCapture log;
+    auto pinger = makePinger(100);
+    QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
+    // Announced from the event loop, not during construction.
+    QCOMPARE(log.count(kOffline), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), QList<bool>{false}, 2000);
+    QTest::qWait(400);
+    QCOMPARE(log.count(kOffline), 1);
+    QCOMPARE(availability.count(), 1);
+    QVERIFY(!pinger->isAvailable());
+    QVERIFY(!pinger->isPinging());
+    QCOMPARE(m_fixture->server.requestCount(), 0);
+}
+
+void TestApiRequestPinger::failedPingsAnnounceOfflineOnce()
+{
+    m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::respond(503));
+    LogCapture log;
+    auto pinger = makePinger(150);
+    QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 4, 5000));
+    QTRY_VERIFY(!pinger->isAvailable());
+    QCOMPARE(emitted(availability), QList<bool>{false});
+    QCOMPARE(log.count(kOffline), 1);
+
+    // Only a successful ping brings the server back.
+    m_fixture->server.clearReplies("GET", QStringLiteral("/ping"));
+    QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), (QList<bool>{false, true}), 5000);
+    QCOMPARE(log.count(kOnline), 1);
+    QVERIFY(pinger->isAvailable());
+}
+
+void TestApiRequestPinger::pingTimesOut()
+{
+    m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::noAnswer());
+    QElapsedTimer clock;
+    clock.start();
+    auto pinger = makePinger(60000, 400);
+    QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), QList<bool>{false}, 5000);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= 380 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(pings().size(), 1);
+}
+
+void TestApiRequestPinger::successfulPingsKeepTheCadence()
+{
+    const int interval = 300;
+    auto pinger = makePinger(interval);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 4, 5000));
+    const auto all = pings();
+    for (int i = 1; i < 4; ++i) {
+        const qint64 gap = all.at(i).receivedMs - all.at(i - 1).receivedMs;
+        // Each success restarts the full interval (coarse timers may fire up to 5% early).
+        QVERIFY2(gap >= interval * 95 / 100, qPrintable(QString::number(gap)));
+        QVERIFY2(gap < interval + 1500, qPrintable(QString::number(gap)));
+    }
+}
+
+void TestApiRequestPinger::successfulRequestPostponesThePing()
+{
+    const int interval = 800;
+    m_fixture->server.setReply("GET", QStringLiteral("/projects"),
+                               SScriptedReply::respond(200, QByteArrayLiteral("{\"projects\": []}")));
+    auto pinger = makePinger(interval);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 1));
+    QTest::qWait(interval / 2);
+    const ResultPtr result = m_fixture->run(new CGetProjectListRequest);
+    QVERIFY(result && result->success);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 2, 5000));
+
+    const qint64 firstPing = pings().at(0).receivedMs;
+    const qint64 other = m_fixture->server.requests("GET", QStringLiteral("/projects")).at(0).receivedMs;
+    const qint64 secondPing = pings().at(1).receivedMs;
+    QVERIFY2(secondPing - other >= interval * 95 / 100, qPrintable(QString::number(secondPing - other)));
+    QVERIFY(secondPing - firstPing > interval + interval / 4);
+}
+
+void TestApiRequestPinger::failedRequestDoesNotPostponeThePing()
+{
+    const int interval = 1000;
+    m_fixture->server.setReply("GET", QStringLiteral("/projects"), SScriptedReply::respond(500));
+    auto pinger = makePinger(interval);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 1));
+    QTest::qWait(interval / 2);
+    const ResultPtr result = m_fixture->run(new CGetProjectListRequest);
+    QVERIFY(result && !result->success);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 2, 5000));
+
+    const qint64 other = m_fixture->server.requests("GET", QStringLiteral("/projects")).at(0).receivedMs;
+    const qint64 secondPing = pings().at(1).receivedMs;
+    // Postponed, it would come a full interval after the failed request.
+    QVERIFY2(secondPing - other < interval * 9 / 10, qPrintable(QString::number(secondPing - other)));
+    QVERIFY(pinger->isAvailable());
+}
+
+void TestApiRequestPinger::lostConnectionStopsPinging_data()
+{
+    QTest::addColumn<Reachability>("reachability");
+    QTest::newRow("disconnected") << Reachability::Disconnected;
+    QTest::newRow("site") << Reachability::Site;
+    QTest::newRow("local") << Reachability::Local;
+}
+
+void TestApiRequestPinger::lostConnectionStopsPinging()
+{
+    QFETCH(Reachability, reachability);
+    auto pinger = makePinger(150);
+    QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), QList<bool>{true}, 5000);
+
+    LogCapture log;
+    m_detector->applyReachability(reachability);
+    QCOMPARE(log.texts(), (QStringList{QStringLiteral("Internet connection lost"), kOffline}));
+    QCOMPARE(emitted(availability), (QList<bool>{true, false}));
+    QVERIFY(!pinger->isAvailable());
+    QVERIFY(!pinger->isPinging());
+    QTest::qWait(300);  // let a ping in flight finish
+    m_fixture->server.clearRequests();
+    QTest::qWait(500);
+    QCOMPARE(pings().size(), 0);
+
+    // Back online: a ping at once, then available again.
+    m_detector->applyReachability(Reachability::Online);
+    QCOMPARE(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 1, 1000), true);
+    QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), (QList<bool>{true, false, true}), 5000);
+}
+
+void TestApiRequestPinger::answerAfterStopIsIgnored()
+{
+    m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::handle(300));
+    auto pinger = makePinger(60000);
+    QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 1));
+    pinger->stop();
+    QCOMPARE(emitted(availability), QList<bool>{false});
+    QSignalSpy finished(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::requestFinished);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QVERIFY(finished.at(0).at(1).value<ResultPtr>()->success);
+    QCOMPARE(emitted(availability), QList<bool>{false});
+    QVERIFY(!pinger->isAvailable());
+}
+
+void TestApiRequestPinger::destroyedWithPingInFlight()
+{
+    m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::handle(300));
+    auto pinger = makePinger(100);
+    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 1));
+    QSignalSpy finished(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::requestFinished);
+    pinger.reset();
+    // The answer still comes to the communicator; nobody pings any more.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(pings().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestApiRequestPinger)
+#include "test_api_request_pinger.moc"

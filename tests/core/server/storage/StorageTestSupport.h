@@ -1,0 +1,55 @@
+#pragma once
+// What the object-storage and download tests share: the test CA trusted by the
+// process (as a deployed CA would be), a fake object storage that presents a
+// certificate signed by it, and settings that point the client at that fake.
+#include "build_config.h"
+#include "core/common/Helpers.h"
+#include "core/server/storage/SAmazonS3StorageSettings.h"
+#include "support/FakeObjectStorage.h"
+
+#include <QFile>
+#include <QSslConfiguration>
+#include <QTest>
+
+namespace PN::Test {
+
+inline const QString kImageBucket = QStringLiteral("pendulo-images");
+inline const QString kLogBucket = QStringLiteral("pendulo-logs");
+inline const QString kAccessKeyId = QStringLiteral("AKIAIOSFODNN7EXAMPLE");
+inline const QString kSecretAccessKey = QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY");
+
+// The stored form of a credential: base64 of the XOR scramble.
+inline QByteArray scrambledCredential(const QString& plain)
+{
+    return Util::scramble(plain, QStringLiteral(PN_BUILD_STORAGE_SCRAMBLE_KEY)).toBase64();
+}
+
+inline SAmazonS3StorageSettings storageSettings(const QString& domain, const QString& accessKeyId = kAccessKeyId,
+                                                const QString& secretAccessKey = kSecretAccessKey)
+{
+    SAmazonS3StorageSettings settings;
+    settings.imageBucket = kImageBucket;
+    settings.logBucket = kLogBucket;
+    settings.storageDomain = domain;
+    settings.accessKeyId = scrambledCredential(accessKeyId);
+    settings.secretAccessKey = scrambledCredential(secretAccessKey);
+    settings.scrambleKey = QStringLiteral(PN_BUILD_STORAGE_SCRAMBLE_KEY);
+    return settings;
+}
+
+// Adds the CA to the process's default TLS configuration, which every new
+// connection starts from.
+inline void trustCa(const QSslCertificate& ca)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificate(ca);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+inline QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace PN::Test
