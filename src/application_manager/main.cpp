@@ -2,6 +2,11 @@
 // the application object and runs the event loop. Each step is numbered in
 // the order it must run; later steps rely on earlier ones.
 #include "application_manager/CApplication.h"
+#include "application_manager/CApplicationManager.h"
+#include "application_manager/CErrorHandler.h"
+#include "application_manager/CTerminationSignalHandler.h"
+#include "application_manager/StartupReport.h"
+#include "application_manager/TestHooks.h"
 #include "core/common/CCommandLineParser.h"
 #include "core/common/DeveloperEnvironment.h"
 #include "core/common/Exceptions.h"
@@ -10,10 +15,16 @@
 #include "core/common/Version.h"
 #include "core/logging/Log.h"
 #include "core/logging/SystemProbes.h"
+#include "core/logging/crash_reporting/CAbstractCrashReporter.h"
+#include "core/logging/crash_reporting/CrashReporterFactory.h"
+#include "core/logging/crash_reporting/InstallationId.h"
+#include "core/logging/log_files/LogFiles.h"
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QPalette>
@@ -45,6 +56,9 @@ void applyScreenScaling(CAbstractSettingList& settings)
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+
     // 1. Executable directory (argv[0] when /proc/self/exe is unreadable).
     const QString executableDirectory = PN::System::executableDirectory(argc > 0 ? argv[0] : nullptr);
 
@@ -92,6 +106,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    // 12. Crash reporter: armed before anything else of substance, so that a
+    //     crash during the start-up is reported too (without user or id yet).
+    std::shared_ptr<CAbstractCrashReporter> crashReporter = PN::CrashReporting::createCrashReporter();
+    crashReporter->setLogArchiveFunction(makeCrashLogArchive);
+    crashReporter->init(PN::CrashReporting::crashReportUploadUrl());
+
     // 13. Help and version, before any log file is opened. Help wins.
     if (options.showHelp) {
         std::puts(commandLineParser.helpText().toUtf8().constData());
@@ -102,25 +122,57 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // 14. Log file.
+    // 14. Log file (the previous one rotated first) and the start-up report.
     const QString logFile = options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile;
-    try {
-        Util::createDirectory(QFileInfo(logFile).absolutePath());
-    } catch (const PN::Exceptions::CCreateDirectoryException&) {
-        // The file engine reports a file it cannot open; the program goes on.
-    }
+    rotateLogFile(logFile);
     setLogFile(logFile);
     enableVerboseConsoleLog();
     installLogMessageHandler();
     logInfo("Log started");
+    PN::Startup::writeStartupReport({logFile, previousLogFilePath(logFile), settingsFilePath,
+                                     commandLineParser.errorMessage(), crashReporter->uploadUrl()});
+    PN::Startup::connectScreenHandlers(&application);
 
     // Secrets are read only once the application object exists and this is the
     // only instance; a value moved out of an older settings file is logged.
     settingList->loadSecrets();
 
+    // SIGTERM and SIGINT quit through the event loop, so the shut-down runs.
+    CTerminationSignalHandler terminationSignalHandler;
+
+    // Error handler and composition root; the manager takes the settings.
+    std::shared_ptr<CErrorHandler> errorHandler = std::make_shared<CErrorHandler>();
+    std::shared_ptr<CApplicationManager> applicationManager =
+        std::make_shared<CApplicationManager>(CApplicationManager::Deps(errorHandler));
+    errorHandler->setApplicationManager(applicationManager);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, applicationManager.get(),
+                     &CApplicationManager::onAboutToQuit);
+    const auto releaseServices = [&] {
+        applicationManager.reset();
+        errorHandler.reset();
+        crashReporter.reset();
+    };
+    try {
+        applicationManager->init(options, settingList.release());
+    } catch (const PN::Exceptions::CExitApplicationException& exit) {
+        // The manager stops its database thread when it is released.
+        releaseServices();
+        return exit.exitCode;
+    }
+
+    // Crash reports carry the installation id from here on.
+    crashReporter->setInstallationId(Util::installationId());
+    applicationManager->tryToCheckForNewVersions();
+
+    QTimer::singleShot(0, &application, [&sinceMain] {
+        logInfo(QStringLiteral("Event loop running, %1 ms after the program start").arg(sinceMain.elapsed()));
+        PN::Testing::runTestHooks();
+    });
+
     // 15. Event loop.
     const int exitCode = application.exec();
-    // The settings are written while the application object still exists.
-    settingList.reset();
+    // The settings (owned by the manager) are written while the application
+    // object still exists.
+    releaseServices();
     return exitCode;
 }

@@ -30,10 +30,15 @@ class TestSingleInstance : public QObject
         return runner;
     }
 
+    // Each start rotates the log: the previous run's lines are in "<log>.old".
     QByteArray log() const
     {
-        QFile file(m_first->logFilePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray text;
+        for (const QString& path : {m_first->logFilePath() + QStringLiteral(".old"), m_first->logFilePath()}) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) text += file.readAll();
+        }
+        return text;
     }
 
     static bool stillRunning(CProgramRunner& runner)

@@ -1,0 +1,29 @@
+#pragma once
+// The report at the head of every log file: who runs, on what, how it was
+// started, where its files are.
+#include <QString>
+
+class QObject;
+
+namespace PN::Startup {
+
+struct SStartupReportInput
+{
+    QString logFile;
+    QString previousLogFile;
+    QString settingsFile;
+    QString commandLineError;
+    QString crashReportUploadUrl;
+};
+
+// Written right after "Log started", on the main thread. Runs the memory and
+// browser probes (each bounded by its own time-out).
+void writeStartupReport(const SStartupReportInput& input);
+
+// One entry: the number of screens, then one part per screen.
+void logScreens();
+
+// Logs every screen added or removed, followed by a new screens entry.
+void connectScreenHandlers(QObject* context);
+
+} // namespace PN::Startup
