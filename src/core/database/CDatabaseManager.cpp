@@ -28,14 +28,22 @@ CAbstractDatabaseWorker* CDatabaseManager::workerOrFatal()
     return w;
 }
 
-void CDatabaseManager::post(WorkerCall call)
+template <typename Call>
+void CDatabaseManager::post(Call call)
 {
     CAbstractDatabaseWorker* const w = workerOrFatal();
     if (!w)
         return;
-    // The worker as context: on its thread the call runs now; from elsewhere
-    // it is queued behind everything posted before and dropped with the worker.
-    QMetaObject::invokeMethod(w, [w, call = std::move(call)] { call(w); }, Qt::AutoConnection);
+    // On the worker's thread the call runs now (what an automatic connection
+    // would do, without wrapping it for the event system: a transaction's
+    // function writes row by row this way).
+    if (QThread::currentThread() == w->thread()) {
+        call(w);
+        return;
+    }
+    // The worker as context: the call is queued behind everything posted
+    // before and dropped with the worker.
+    QMetaObject::invokeMethod(w, [w, call = std::move(call)] { call(w); }, Qt::QueuedConnection);
 }
 
 bool CDatabaseManager::runBlocking(const std::function<void()>& call, CAbstractDatabaseWorker* w)

@@ -65,12 +65,11 @@ public slots:
                   const QString& where, const QVariantList& whereValues) override;
 
 private:
-    using WorkerCall = std::function<void(CAbstractDatabaseWorker*)>;
-
     // The worker, or null after reporting that there is none.
     CAbstractDatabaseWorker* workerOrFatal();
     // Runs call on the worker's thread: at once there, else queued.
-    void post(WorkerCall call);
+    template <typename Call>
+    void post(Call call);
     // Runs call on the worker's thread and waits for it; false when it could
     // not be run. A fatal error raised meanwhile is reported after the wait.
     bool runBlocking(const std::function<void()>& call, CAbstractDatabaseWorker* worker);

@@ -47,6 +47,8 @@ CDatabaseWorker::CDatabaseWorker(const QString& storageDirectory, di::Deps<CAbst
 CDatabaseWorker::~CDatabaseWorker()
 {
     const QString connectionName = m_db.connectionName();
+    // Kept queries hold statements of the connection: finalise them first.
+    forgetQueries();
     m_db.close();
     m_db = QSqlDatabase();
     // Forget the connection too, so that a later worker opens its own file.
@@ -223,6 +225,29 @@ QVariant CDatabaseWorker::pragmaValue(const QString& name)
     return query.next() ? query.value(0) : QVariant();
 }
 
+std::optional<QSqlQuery> CDatabaseWorker::reusableQuery(const QString& statement, qsizetype valueCount,
+                                                        bool forwardOnly)
+{
+    std::optional<QSqlQuery> query = m_queries.take(statement, valueCount);
+    if (query)
+        return query;
+    query.emplace(newQuery());
+    query->setForwardOnly(forwardOnly);
+    if (!prepareQuery(*query, statement))
+        return std::nullopt;
+    return query;
+}
+
+void CDatabaseWorker::keepQuery(const QString& statement, QSqlQuery& query, qsizetype valueCount)
+{
+    m_queries.give(statement, std::move(query), valueCount);
+}
+
+void CDatabaseWorker::forgetQueries()
+{
+    m_queries.clear();
+}
+
 bool CDatabaseWorker::beginTransaction()
 {
     if (m_db.transaction())
@@ -239,11 +264,13 @@ bool CDatabaseWorker::commitTransaction()
     ++m_failures;
     logWarning(QStringLiteral("Database commit failed: %1").arg(m_db.lastError().text()));
     m_db.rollback();
+    forgetQueries();
     return false;
 }
 
 void CDatabaseWorker::rollbackTransaction()
 {
+    forgetQueries();
     if (!m_db.rollback())
         logWarning(QStringLiteral("Database rollback failed: %1").arg(m_db.lastError().text()));
 }
@@ -299,6 +326,7 @@ void CDatabaseWorker::runTransaction(std::function<void()> function)
 
 void CDatabaseWorker::rollback()
 {
+    forgetQueries();
     if (!m_db.rollback())
         logWarning(QStringLiteral("Database rollback failed: %1").arg(m_db.lastError().text()));
 }
@@ -307,6 +335,9 @@ void CDatabaseWorker::runQuery(const QString& queryString)
 {
     if (writesRefused("runQuery"))
         return;
+    // A free statement may change the schema; it also may not run while a
+    // kept read is open (VACUUM).
+    forgetQueries();
     QSqlQuery query = newQuery();
     if (!query.exec(queryString)) {
         ++m_failures;
@@ -316,6 +347,8 @@ void CDatabaseWorker::runQuery(const QString& queryString)
 
 void CDatabaseWorker::moveToThread(QThread* thread)
 {
+    // Statements are prepared anew on the thread that uses them.
+    forgetQueries();
     QObject::moveToThread(thread);
     QSqlDriver* const driver = m_db.driver();
     if (driver && driver->thread() != thread)

@@ -3,12 +3,14 @@
 // SQL statement of the program runs here, on the worker's thread.
 #include "core/common/CAbstractErrorHandler.h"
 #include "core/database/CAbstractDatabaseWorker.h"
+#include "core/database/CPreparedQueryCache.h"
 
 #include <di++/di++>
 
 #include <QSqlDatabase>
 
 #include <atomic>
+#include <optional>
 
 class QSqlQuery;
 
@@ -83,6 +85,16 @@ private:
     bool prepareQuery(QSqlQuery& query, const QString& queryString);
     bool prepareAndBind(QSqlQuery& query, const QString& queryString, const QVariantList& values);
     QVariant pragmaValue(const QString& name);
+    // The per-row statements reuse their prepared queries. reusableQuery gives
+    // the query kept from the statement's last run when that bound valueCount
+    // values, else a fresh one prepared now (a failure is reported as by
+    // prepareQuery, and nothing is given). keepQuery keeps a query after a
+    // successful run; a failed one is dropped.
+    std::optional<QSqlQuery> reusableQuery(const QString& statement, qsizetype valueCount, bool forwardOnly = false);
+    void keepQuery(const QString& statement, QSqlQuery& query, qsizetype valueCount);
+    // Statements prepared before a schema change or a rollback may name what
+    // no longer exists: they are prepared afresh afterwards.
+    void forgetQueries();
 
     // Transactions. begin/commit report a refused BEGIN or COMMIT as a warning.
     bool beginTransaction();
@@ -109,6 +121,15 @@ private:
 
     di::Deps<CAbstractErrorHandler> m_deps;
     QSqlDatabase m_db;
+    CPreparedQueryCache m_queries;
+    // The text of the last one-row put: rows written one by one name the same
+    // table and fields, and building the text costs more than comparing them.
+    struct SPutStatement
+    {
+        QString tableName;
+        QStringList fields;
+        QString statement;
+    } m_lastPut;
     // Set while a transaction's function runs.
     bool m_inTransaction = false;
     // Every failed statement, fatal or not; a transaction compares it before

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <optional>
 
+using PN::Database::appendPlaceholders;
+using PN::Database::appendQuotedName;
+using PN::Database::appendQuotedNames;
 using PN::Database::placeholders;
 using PN::Database::quoteName;
 using PN::Database::quotedNames;
@@ -20,9 +23,25 @@ namespace {
 // SQLite's traditional limit on parameters in one statement is 999.
 constexpr qsizetype kMaxBoundValues = 998;
 
-QString replaceStatement(const QString& tableName, const QStringList& fields)
+qsizetype namesLength(const QStringList& names)
 {
-    return QStringLiteral("REPLACE INTO %1 (%2) VALUES").arg(quoteName(tableName), quotedNames(fields));
+    qsizetype length = 0;
+    for (const QString& name : names)
+        length += name.size() + 3;
+    return length;
+}
+
+// REPLACE INTO "table" ("a","b") VALUES, with room for extra characters more.
+QString replaceStatement(const QString& tableName, const QStringList& fields, qsizetype extra = 0)
+{
+    QString text;
+    text.reserve(24 + tableName.size() + namesLength(fields) + extra);
+    text += QLatin1String("REPLACE INTO ");
+    appendQuotedName(text, tableName);
+    text += QLatin1String(" (");
+    appendQuotedNames(text, fields);
+    text += QLatin1String(") VALUES");
+    return text;
 }
 
 QString rowGroups(qsizetype fieldCount, qsizetype rowCount)
@@ -44,11 +63,21 @@ void CDatabaseWorker::put(const QString& tableName, const QStringList& fields, c
 {
     if (writesRefused("put"))
         return;
-    QSqlQuery query = newQuery();
-    const QString statement = replaceStatement(tableName, fields) + QLatin1Char('(') +
-                              placeholders(fields.size()) + QLatin1Char(')');
-    if (prepareAndBind(query, statement, values))
-        execWriteQuery(query, QString());
+    if (m_lastPut.statement.isEmpty() || m_lastPut.tableName != tableName || m_lastPut.fields != fields) {
+        QString text = replaceStatement(tableName, fields, 2 * fields.size() + 2);
+        text += QLatin1Char('(');
+        appendPlaceholders(text, fields.size());
+        text += QLatin1Char(')');
+        m_lastPut = {tableName, fields, text};
+    }
+    const QString statement = m_lastPut.statement;
+    std::optional<QSqlQuery> query = reusableQuery(statement, values.size());
+    if (!query)
+        return;
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    if (execWriteQuery(*query, QString()))
+        keepQuery(statement, *query, values.size());
 }
 
 void CDatabaseWorker::put(const QString& tableName, const QStringList& fields, const QList<QVariantList>& values)
@@ -123,14 +152,19 @@ void CDatabaseWorker::update(const QString& tableName, const QString& idColumn, 
     if (!condition.isEmpty())
         statement += QLatin1String(" AND (") + condition + QLatin1Char(')');
 
-    QSqlQuery query = newQuery();
-    if (!prepareAndBind(query, statement, values))
+    const qsizetype valueCount = values.size() + 1 + conditionValues.size();
+    std::optional<QSqlQuery> query = reusableQuery(statement, valueCount);
+    if (!query)
         return;
-    query.addBindValue(idValue);
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    query->addBindValue(idValue);
     for (const QVariant& value : conditionValues)
-        query.addBindValue(value);
-    if (!query.exec())
-        fatalSqlError(tr("Failed to update data in database"), query);
+        query->addBindValue(value);
+    if (query->exec())
+        keepQuery(statement, *query, valueCount);
+    else
+        fatalSqlError(tr("Failed to update data in database"), *query);
 }
 
 bool CDatabaseWorker::get(const QString& tableName, const QString& idColumn, const QVariant& idValue,
@@ -138,16 +172,19 @@ bool CDatabaseWorker::get(const QString& tableName, const QString& idColumn, con
 {
     const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                   .arg(quotedNames(fields), quoteName(tableName), quoteName(idColumn));
-    QSqlQuery query = newQuery();
-    query.setForwardOnly(true);
-    if (!prepareQuery(query, statement))
+    std::optional<QSqlQuery> query = reusableQuery(statement, 1, true);
+    if (!query)
         return false;
-    query.addBindValue(idValue);
-    if (!execReadQuery(query, QString()) || !query.next())
+    query->addBindValue(idValue);
+    if (!execReadQuery(*query, QString()))
         return false;
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        values.append(query.value(int(i)));
-    return true;
+    const bool found = query->next();
+    if (found) {
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            values.append(query->value(int(i)));
+    }
+    keepQuery(statement, *query, 1);
+    return found;
 }
 
 bool CDatabaseWorker::get(const QString& tableName, const QStringList& fields, QList<QVariantList>& values,
@@ -194,15 +231,17 @@ void CDatabaseWorker::remove(const QString& tableName, const QString& idColumn, 
         return;
     const QString statement =
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteName(tableName), quoteName(idColumn));
-    QSqlQuery query = newQuery();
-    if (!prepareQuery(query, statement))
+    std::optional<QSqlQuery> query = reusableQuery(statement, 1);
+    if (!query)
         return;
-    query.addBindValue(idValue);
-    if (!query.exec()) {
-        ++m_failures;
-        logWarning(QStringLiteral("Database delete failed, table: %1, column: %2, value: %3, query: %4")
-                       .arg(tableName, idColumn, idValue.toString(), statement));
+    query->addBindValue(idValue);
+    if (query->exec()) {
+        keepQuery(statement, *query, 1);
+        return;
     }
+    ++m_failures;
+    logWarning(QStringLiteral("Database delete failed, table: %1, column: %2, value: %3, query: %4")
+                   .arg(tableName, idColumn, idValue.toString(), statement));
 }
 
 void CDatabaseWorker::remove(const QString& tableName, const QString& idColumn, const QStringList& idValues)

@@ -23,6 +23,7 @@ void CDatabaseWorker::createTable(const QString& tableName, const QString& idCol
 {
     if (writesRefused("createTable"))
         return;
+    forgetQueries();
     QString statement = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(quoteName(tableName));
     for (qsizetype i = 0; i < fields.size(); ++i) {
         statement += quoteName(fields[i]) + QLatin1Char(' ') + types.value(i);
@@ -71,6 +72,7 @@ void CDatabaseWorker::truncateTable(const QString& tableName)
 {
     if (writesRefused("truncateTable"))
         return;
+    forgetQueries();
     execStatement(QStringLiteral("DELETE FROM %1").arg(quoteName(tableName)), tr("Table truncation error"));
 }
 
@@ -78,6 +80,7 @@ void CDatabaseWorker::dropTable(const QString& tableName)
 {
     if (writesRefused("dropTable"))
         return;
+    forgetQueries();
     const QString statement = QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteName(tableName));
     QSqlQuery query = newQuery();
     if (query.exec(statement)) {
@@ -113,6 +116,7 @@ void CDatabaseWorker::addColumn(const QString& tableName, const QString& columnN
 {
     if (writesRefused("addColumn"))
         return;
+    forgetQueries();
     QSqlQuery query = newQuery();
     execWriteQuery(query, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                               .arg(quoteName(tableName), quoteName(columnName), type));
@@ -123,6 +127,7 @@ void CDatabaseWorker::updateColumns(const QString& tableName, const QStringList&
 {
     if (writesRefused("updateColumns"))
         return;
+    forgetQueries();
     // One transaction: an interruption leaves either the old table or the new
     // one, never the rows only in the work table.
     inTransaction([&] {
@@ -139,6 +144,7 @@ void CDatabaseWorker::moveTable(const QString& from, const QString& to, const QS
 {
     if (writesRefused("moveTable"))
         return;
+    forgetQueries();
     moveTableRows(from, to, fields, types, columnsToCopy, version);
 }
 
@@ -194,6 +200,7 @@ void CDatabaseWorker::renameTable(const QString& oldTableName, const QString& ne
 {
     if (writesRefused("renameTable"))
         return;
+    forgetQueries();
     execStatement(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(oldTableName), quoteName(newTableName)),
                   tr("Rename table error"));
     const QVariantList metadata = getTableMetadata(oldTableName);

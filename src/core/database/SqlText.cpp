@@ -2,21 +2,50 @@
 
 namespace PN::Database {
 
+// These run for every row written, so they append into one buffer.
+
+void appendQuotedName(QString& text, const QString& name)
+{
+    text += QLatin1Char('"');
+    if (!name.contains(QLatin1Char('"'))) {
+        text += name;
+    } else {
+        for (const QChar ch : name) {
+            text += ch;
+            if (ch == QLatin1Char('"'))
+                text += ch;
+        }
+    }
+    text += QLatin1Char('"');
+}
+
+void appendQuotedNames(QString& text, const QStringList& names)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        appendQuotedName(text, names[i]);
+    }
+}
+
+void appendPlaceholders(QString& text, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? QLatin1String("?") : QLatin1String(",?");
+}
+
 QString quoteName(const QString& name)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString text;
+    text.reserve(name.size() + 2);
+    appendQuotedName(text, name);
+    return text;
 }
 
 QString quotedNames(const QStringList& names)
 {
     QString text;
-    for (const QString& name : names) {
-        if (!text.isEmpty())
-            text += QLatin1Char(',');
-        text += quoteName(name);
-    }
+    appendQuotedNames(text, names);
     return text;
 }
 
@@ -24,8 +53,7 @@ QString placeholders(qsizetype count)
 {
     QString text;
     text.reserve(count * 2);
-    for (qsizetype i = 0; i < count; ++i)
-        text += i == 0 ? QLatin1String("?") : QLatin1String(",?");
+    appendPlaceholders(text, count);
     return text;
 }
 

@@ -14,4 +14,9 @@ QString quotedNames(const QStringList& names);
 // ?,?,? (count placeholders)
 QString placeholders(qsizetype count);
 
+// The same, appended to text.
+void appendQuotedName(QString& text, const QString& name);
+void appendQuotedNames(QString& text, const QStringList& names);
+void appendPlaceholders(QString& text, qsizetype count);
+
 } // namespace PN::Database

@@ -96,11 +96,12 @@ void CSettingList::loadSecrets()
 
     // The store holds these values now; only then do they leave the file.
     QSettings settings(m_filePath, QSettings::IniFormat);
-    for (const QString& key : std::as_const(moved)) {
+    for (const QString& key : std::as_const(moved))
         settings.remove(key);
-        logInfo(QStringLiteral("Moved '%1' from the settings file to the secret store").arg(key));
-    }
     settings.sync();
+    // Logged once the file no longer holds them.
+    for (const QString& key : std::as_const(moved))
+        logInfo(QStringLiteral("Moved '%1' from the settings file to the secret store").arg(key));
     reportSettingsStatus(settings, Access::Writing);
 }
 

@@ -156,8 +156,9 @@ void TestApiRequestPinger::successfulPingsKeepTheCadence()
     const auto all = pings();
     for (int i = 1; i < 4; ++i) {
         const qint64 gap = all.at(i).receivedMs - all.at(i - 1).receivedMs;
-        // Each success restarts the full interval (coarse timers may fire up to 5% early).
-        QVERIFY2(gap >= interval * 95 / 100, qPrintable(QString::number(gap)));
+        // Each success restarts the full interval (coarse timers may fire up to
+        // 5% early; the server's clock counts whole milliseconds).
+        QVERIFY2(gap >= interval * 95 / 100 - 2, qPrintable(QString::number(gap)));
         QVERIFY2(gap < interval + 1500, qPrintable(QString::number(gap)));
     }
 }
@@ -177,7 +178,7 @@ void TestApiRequestPinger::successfulRequestPostponesThePing()
     const qint64 firstPing = pings().at(0).receivedMs;
     const qint64 other = m_fixture->server.requests("GET", QStringLiteral("/projects")).at(0).receivedMs;
     const qint64 secondPing = pings().at(1).receivedMs;
-    QVERIFY2(secondPing - other >= interval * 95 / 100, qPrintable(QString::number(secondPing - other)));
+    QVERIFY2(secondPing - other >= interval * 95 / 100 - 2, qPrintable(QString::number(secondPing - other)));
     QVERIFY(secondPing - firstPing > interval + interval / 4);
 }
 

@@ -373,4 +373,4 @@ void TestCrashReporter::disabledReporterSendsNothing()
 }
 
 QTEST_GUILESS_MAIN(TestCrashReporter)
-#include "TestCrashReporter.moc"
+#include "test_crash_reporter.moc"

@@ -407,4 +407,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSettingList)
-#include "TestSettingList.moc"
+#include "test_setting_list.moc"

@@ -179,4 +179,4 @@ private slots:
 }  // namespace
 
 QTEST_GUILESS_MAIN(TestSystemProbes)
-#include "TestSystemProbes.moc"
+#include "test_system_probes.moc"

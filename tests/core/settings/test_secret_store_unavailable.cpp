@@ -57,4 +57,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSecretStoreUnavailable)
-#include "TestSecretStoreUnavailable.moc"
+#include "test_secret_store_unavailable.moc"

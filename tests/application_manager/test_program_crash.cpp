@@ -160,4 +160,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestProgramCrash)
-#include "TestProgramCrash.moc"
+#include "test_program_crash.moc"

@@ -199,4 +199,4 @@ private slots:
 }  // namespace
 
 QTEST_GUILESS_MAIN(TestLogOutput)
-#include "TestLogOutput.moc"
+#include "test_log_output.moc"

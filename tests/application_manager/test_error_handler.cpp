@@ -305,4 +305,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "TestErrorHandler.moc"
+#include "test_error_handler.moc"

@@ -201,4 +201,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSetting)
-#include "TestSetting.moc"
+#include "test_setting.moc"

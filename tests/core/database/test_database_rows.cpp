@@ -348,4 +348,4 @@ void TestDatabaseRows::failedPrepareIsFatalAndStopsWrites()
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseRows)
-#include "tst_database_rows.moc"
+#include "test_database_rows.moc"

@@ -387,4 +387,4 @@ void TestFakeApiServer::waitForRequestsIsBounded()
 }
 
 QTEST_GUILESS_MAIN(TestFakeApiServer)
-#include "TestFakeApiServer.moc"
+#include "test_fake_api_server.moc"

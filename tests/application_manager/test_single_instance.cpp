@@ -183,4 +183,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
-#include "TestSingleInstance.moc"
+#include "test_single_instance.moc"

@@ -371,4 +371,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestLogFileManager)
-#include "TestLogFileManager.moc"
+#include "test_log_file_manager.moc"

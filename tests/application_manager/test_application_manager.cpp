@@ -372,4 +372,4 @@ private slots:
 };
 
 QTEST_MAIN(TestApplicationManager)
-#include "TestApplicationManager.moc"
+#include "test_application_manager.moc"

@@ -257,4 +257,4 @@ void TestDatabaseFile::faults()
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFile)
-#include "tst_database_file.moc"
+#include "test_database_file.moc"

@@ -169,4 +169,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestLogFileUpload)
-#include "TestLogFileUpload.moc"
+#include "test_log_file_upload.moc"

@@ -287,4 +287,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestLogFileCompression)
-#include "TestLogFileCompression.moc"
+#include "test_log_file_compression.moc"

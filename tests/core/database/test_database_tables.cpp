@@ -235,4 +235,4 @@ void TestDatabaseTables::moveTableQuotesNames()
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseTables)
-#include "tst_database_tables.moc"
+#include "test_database_tables.moc"

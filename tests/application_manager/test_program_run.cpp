@@ -213,4 +213,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestProgramRun)
-#include "TestProgramRun.moc"
+#include "test_program_run.moc"

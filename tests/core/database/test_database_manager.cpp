@@ -302,4 +302,4 @@ void TestDatabaseManager::fatalDuringPostedWriteDoesNotDeadlock()
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseManager)
-#include "tst_database_manager.moc"
+#include "test_database_manager.moc"

@@ -157,4 +157,4 @@ void TestProgramRunner::runsThePenduloBinary()
 }
 
 QTEST_GUILESS_MAIN(TestProgramRunner)
-#include "TestProgramRunner.moc"
+#include "test_program_runner.moc"

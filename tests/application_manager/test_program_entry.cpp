@@ -123,4 +123,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestProgramEntry)
-#include "TestProgramEntry.moc"
+#include "test_program_entry.moc"

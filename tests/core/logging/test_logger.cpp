@@ -286,4 +286,4 @@ private slots:
 }  // namespace
 
 QTEST_GUILESS_MAIN(TestLogger)
-#include "TestLogger.moc"
+#include "test_logger.moc"
