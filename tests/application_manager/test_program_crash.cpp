@@ -2,7 +2,7 @@
 // on a worker thread (a hook built only into test builds, acting only in test
 // mode); a local multipart endpoint receives each report, and the minidump is
 // read back with minidump_stackwalk.
-#include "MinidumpReader.h"
+#include "support/MinidumpReader.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"

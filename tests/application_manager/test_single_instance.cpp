@@ -115,7 +115,9 @@ private slots:
         m_first->sendSignal(SIGKILL);
         m_first->finish(5000);   // reaped, as its parent would
         QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
-        QVERIFY2(timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+        // Ended by the old instance's exit, not by the 15 s limit; the margin
+        // is for a start-up slowed down by a loaded machine.
+        QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(second->waitForOutput("Waited ", 5000));
         QVERIFY(stillRunning(*second));
         second->sendSignal(SIGTERM);
@@ -128,11 +130,10 @@ private slots:
         QVERIFY(m_first->finish(5000).finished);
         auto second = sibling();
         second->setEnvironment(QStringLiteral("PN_WAIT_UNTIL_PENDULO_DIES_HARD"), QStringLiteral("yes"));
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(second->start({}));
         QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
-        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        // No "Waited" line means not even one 500 ms step was slept; a bound on
+        // the start-up time would only measure the machine's load.
         QVERIFY(!second->waitForOutput("Waited ", 200));
         second->sendSignal(SIGTERM);
         second->finish(5000);

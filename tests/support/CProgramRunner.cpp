@@ -144,7 +144,8 @@ bool CProgramRunner::start(const QStringList& arguments)
     m_process->setProcessEnvironment(m_environment);
     m_process->setWorkingDirectory(m_workingDirectory);
     m_process->start();
-    return m_process->waitForStarted(10000);
+    m_started = m_process->waitForStarted(10000);
+    return m_started;
 }
 
 QProcess* CProgramRunner::process() const
@@ -160,17 +161,41 @@ qint64 CProgramRunner::processId() const
 bool CProgramRunner::waitForLog(const QByteArray& text, int timeoutMs)
 {
     // The event loop keeps running meanwhile, so fakes in this process go on answering.
-    return QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
             QFile log(logFilePath());
             return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
         },
         timeoutMs);
+    if (!found)
+        reportWaitFailure(text);
+    return found;
+}
+
+// A failed wait shows what the program did, so that a failure explains itself.
+void CProgramRunner::reportWaitFailure(const QByteArray& text)
+{
+    if (m_process) {
+        m_stdout += m_process->readAllStandardOutput();
+        m_stderr += m_process->readAllStandardError();
+    }
+    QFile log(logFilePath());
+    const QByteArray logText = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("<no log file>");
+    const QString state = !m_process ? QStringLiteral("not started")
+                          : m_process->state() == QProcess::Running
+                              ? QStringLiteral("running")
+                              : QStringLiteral("ended, exit code %1, %2")
+                                    .arg(m_process->exitCode())
+                                    .arg(m_process->exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                                                        : QStringLiteral("normal exit"));
+    qWarning().noquote() << QStringLiteral("Waited in vain for \"%1\"; the program is %2.\n--- stdout:\n%3\n--- stderr:\n%4\n--- log (last 4000 bytes):\n%5")
+                                .arg(QString::fromUtf8(text), state, QString::fromUtf8(m_stdout.right(4000)),
+                                     QString::fromUtf8(m_stderr.right(4000)), QString::fromUtf8(logText.right(4000)));
 }
 
 bool CProgramRunner::waitForOutput(const QByteArray& text, int timeoutMs)
 {
-    return QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
             if (m_process) {
                 m_stdout += m_process->readAllStandardOutput();
@@ -179,6 +204,9 @@ bool CProgramRunner::waitForOutput(const QByteArray& text, int timeoutMs)
             return m_stdout.contains(text) || m_stderr.contains(text);
         },
         timeoutMs);
+    if (!found)
+        reportWaitFailure(text);
+    return found;
 }
 
 void CProgramRunner::sendSignal(int signalNumber)
@@ -193,6 +221,11 @@ SProgramResult CProgramRunner::finish(int timeoutMs)
     SProgramResult result;
     if (!m_process)
         return result;
+    if (!m_started) {
+        // Never ran: no exit code of its own to report, whatever QProcess holds.
+        result.standardError = m_process->errorString().toUtf8();
+        return result;
+    }
     result.started = true;
     result.finished = QTest::qWaitFor([&] { return m_process->state() == QProcess::NotRunning; },
                                       timeoutMs);

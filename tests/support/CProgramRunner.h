@@ -61,11 +61,14 @@ public:
     SProgramResult finish(int timeoutMs = 15000);
 
 private:
+    void reportWaitFailure(const QByteArray& text);
+
     QString m_programPath;
     std::unique_ptr<QTemporaryDir> m_root;
     QProcessEnvironment m_environment;
     QString m_workingDirectory;
     std::unique_ptr<QProcess> m_process;
+    bool m_started = false;
     QByteArray m_stdout;
     QByteArray m_stderr;
 };

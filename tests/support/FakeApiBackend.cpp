@@ -24,6 +24,14 @@ QString isoText(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODate);
 }
 
+QJsonObject userJson(const SFakeUser& user)
+{
+    return QJsonObject{{QStringLiteral("id"), user.id},
+                       {QStringLiteral("email"), user.email},
+                       {QStringLiteral("name"), user.name},
+                       {QStringLiteral("avatar_url"), user.avatarUrl}};
+}
+
 QString offlineTypeName(const QString& number)
 {
     if (number == QLatin1String("1"))
@@ -151,6 +159,17 @@ QJsonObject FakeApiBackend::activityJson(const SFakeActivity& activity) const
     return object;
 }
 
+std::optional<SFakeResponse> FakeApiBackend::refuseProjectChange(const SFakeUser& user, int projectId,
+                                                                 const QString& action) const
+{
+    const auto project = m_projects.constFind(projectId);
+    if (project == m_projects.constEnd() || !project->memberIds.contains(user.id))
+        return message(404, QStringLiteral("Project not found"));
+    if (project->ownerId != user.id)
+        return message(403, QStringLiteral("Only the owner may %1 a project").arg(action));
+    return std::nullopt;
+}
+
 void FakeApiBackend::installRoutes()
 {
     m_server->addRoute("POST", QStringLiteral("/sessions"), [this](const SRecordedRequest& request) {
@@ -161,12 +180,8 @@ void FakeApiBackend::installRoutes()
             if (user.email.compare(email, Qt::CaseInsensitive) != 0 || user.password != password)
                 continue;
             const QString token = issueToken(user.id);
-            QJsonObject userObject{{QStringLiteral("id"), user.id},
-                                   {QStringLiteral("email"), user.email},
-                                   {QStringLiteral("name"), user.name},
-                                   {QStringLiteral("avatar_url"), user.avatarUrl}};
             return SFakeResponse::json(QJsonObject{{QStringLiteral("access_token"), token},
-                                                   {QStringLiteral("user"), userObject}});
+                                                   {QStringLiteral("user"), userJson(user)}});
         }
         return message(401, QStringLiteral("Invalid email or password"));
     });
@@ -183,11 +198,7 @@ void FakeApiBackend::installRoutes()
         const SFakeUser* user = userForRequest(request);
         if (!user)
             return notAuthorized();
-        QJsonObject userObject{{QStringLiteral("id"), user->id},
-                               {QStringLiteral("email"), user->email},
-                               {QStringLiteral("name"), user->name},
-                               {QStringLiteral("avatar_url"), user->avatarUrl}};
-        return SFakeResponse::json(QJsonObject{{QStringLiteral("user"), userObject}});
+        return SFakeResponse::json(QJsonObject{{QStringLiteral("user"), userJson(*user)}});
     });
 
     m_server->addRoute("GET", QStringLiteral("/projects"), [this](const SRecordedRequest& request) {
@@ -221,10 +232,8 @@ void FakeApiBackend::installRoutes()
         if (!user)
             return notAuthorized();
         const int id = request.param(QStringLiteral("project_id")).toInt();
-        if (!m_projects.contains(id) || !m_projects[id].memberIds.contains(user->id))
-            return message(404, QStringLiteral("Project not found"));
-        if (m_projects[id].ownerId != user->id)
-            return message(403, QStringLiteral("Only the owner may rename a project"));
+        if (const auto refusal = refuseProjectChange(*user, id, QStringLiteral("rename")))
+            return *refusal;
         const QString name = field(fieldsOf(request), QStringLiteral("name")).trimmed();
         if (name.isEmpty())
             return message(422, QStringLiteral("Name can't be blank"));
@@ -237,10 +246,8 @@ void FakeApiBackend::installRoutes()
         if (!user)
             return notAuthorized();
         const int id = request.param(QStringLiteral("project_id")).toInt();
-        if (!m_projects.contains(id) || !m_projects[id].memberIds.contains(user->id))
-            return message(404, QStringLiteral("Project not found"));
-        if (m_projects[id].ownerId != user->id)
-            return message(403, QStringLiteral("Only the owner may delete a project"));
+        if (const auto refusal = refuseProjectChange(*user, id, QStringLiteral("delete")))
+            return *refusal;
         m_projects.remove(id);
         return SFakeResponse::json(QJsonObject());
     });

@@ -29,6 +29,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace PN::Test {
 
@@ -103,6 +104,9 @@ private:
     // The fields of a request: its form body, or its URL query for GET and DELETE.
     static FormFields fieldsOf(const SRecordedRequest& request);
     SFakeUser* userForRequest(const SRecordedRequest& request);
+    // 404 when the project is not the user's to see, 403 when the user does not own it.
+    std::optional<SFakeResponse> refuseProjectChange(const SFakeUser& user, int projectId,
+                                                     const QString& action) const;
     QJsonObject projectJson(const SFakeProject& project) const;
     QJsonObject activityJson(const SFakeActivity& activity) const;
 

@@ -1,5 +1,7 @@
 #include "support/FakeApiServer.h"
 
+#include "support/HttpWire.h"
+
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QJsonObject>
@@ -9,49 +11,6 @@
 namespace PN::Test {
 
 namespace {
-
-QByteArray verbName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
-    }
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
-    }
-}
 
 QStringList segments(const QString& path)
 {
@@ -328,7 +287,7 @@ bool FakeApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     SRecordedRequest recorded;
     recorded.index = int(m_requests.size());
     recorded.receivedMs = m_clock.elapsed();
-    recorded.verb = verbName(request.method());
+    recorded.verb = httpVerbName(request.method());
     recorded.url = request.url();
     recorded.path = recorded.url.path(QUrl::FullyDecoded);
     recorded.query = request.query();
@@ -431,19 +390,7 @@ void FakeApiServer::later(QTcpSocket* socket, int delayMs, std::function<void(QT
 void FakeApiServer::answer(QTcpSocket* socket, const QByteArray& verb, const SFakeResponse& response)
 {
     const bool withBody = verb != "HEAD" && response.status != 204 && response.status != 304;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-                      + "\r\n";
-    bool hasContentType = false;
-    for (const auto& [name, value] : response.headers) {
-        hasContentType = hasContentType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
-        head += name + ": " + value + "\r\n";
-    }
-    if (!hasContentType && withBody && !response.contentType.isEmpty())
-        head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(withBody ? response.body.size() : 0) + "\r\n\r\n";
-    socket->write(head);
-    if (withBody)
-        socket->write(response.body);
+    socket->write(httpResponse(response.status, response.headers, response.contentType, response.body, withBody));
 }
 
 } // namespace PN::Test

@@ -1,5 +1,7 @@
 #include "support/FakeCrashEndpoint.h"
 
+#include "support/HttpWire.h"
+
 #include <QHttpServerRequest>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -7,20 +9,6 @@
 namespace PN::Test {
 
 namespace {
-
-QByteArray verbName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
-    }
-}
 
 // The value of a "key=value" or key="value" parameter in a header value.
 QByteArray headerParameter(const QByteArray& headerValue, const QByteArray& key)
@@ -168,7 +156,7 @@ void FakeCrashEndpoint::clearReports()
 bool FakeCrashEndpoint::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     SCrashReport report;
-    report.verb = verbName(request.method());
+    report.verb = httpVerbName(request.method());
     report.path = request.url().path();
     report.query = request.url().query();
     report.body = request.body();
@@ -180,8 +168,7 @@ bool FakeCrashEndpoint::handleRequest(const QHttpServerRequest& request, QTcpSoc
     m_reports.append(report);
 
     const QByteArray body = m_status < 300 ? QByteArray("ok") : QByteArray("rejected");
-    socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\nContent-Type: text/plain\r\n"
-                  "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->write(httpResponse(m_status, {}, "text/plain", body));
     emit reportReceived(report);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "support/FakeObjectStorage.h"
 
+#include "support/HttpWire.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -13,22 +15,6 @@
 namespace PN::Test {
 
 namespace {
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Request Entity Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-    }
-}
 
 QByteArray errorDocument(const QByteArray& code, const QByteArray& message)
 {
@@ -295,9 +281,7 @@ void FakeObjectStorage::handle(SConnection* c, SObjectStorageRequest request)
     emit requestReceived(request);
     if (scripted.answer == Answer::NoAnswer)
         return;
-    c->socket->write("HTTP/1.1 " + QByteArray::number(request.status) + ' ' + reasonPhrase(request.status)
-                     + "\r\nContent-Type: application/xml\r\nContent-Length: " + QByteArray::number(body.size())
-                     + "\r\nConnection: close\r\n\r\n" + body);
+    c->socket->write(httpResponse(request.status, {{"Connection", "close"}}, "application/xml", body));
     c->socket->disconnectFromHost();
 }
 

@@ -29,10 +29,11 @@ if [ -z "${PN_TEST_PRIVATE_ROOT:-}" ]; then
          XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime TMPDIR=$root/tmp
   export NO_AT_BRIDGE=1
   unset PN_TEENAGE_MUTANT_NINJA_TRACKER PN_API_SERVER_URL PN_SQLITE_DB_PATH
+  [ -n "${PN_KEEP_TEST_DIRS:-}" ] || trap 'rm -rf "$root"' EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
   "$0" "${flags[@]}" -- "$@"
-  rc=$?
-  [ -n "${PN_KEEP_TEST_DIRS:-}" ] || rm -rf "$root"
-  exit $rc
+  exit $?
 fi
 
 # 2. Private X server when asked.

@@ -122,6 +122,14 @@ void TestProgramRunner::missingProgramDoesNotStart()
     const SProgramResult result = runner.run({}, 1000);
     QVERIFY(!result.started);
     QVERIFY(!result.finished);
+    QVERIFY(!result.standardError.isEmpty());
+
+    // The same through start() and finish(): no exit code is made up for it.
+    QVERIFY(!runner.start({}));
+    const SProgramResult finished = runner.finish(1000);
+    QVERIFY(!finished.started);
+    QVERIFY(!finished.finished);
+    QCOMPARE(finished.exitCode, -1);
 }
 
 void TestProgramRunner::runsThePenduloBinary()

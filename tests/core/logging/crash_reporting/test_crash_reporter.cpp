@@ -1,4 +1,4 @@
-#include "MinidumpReader.h"
+#include "support/MinidumpReader.h"
 #include "build_config.h"
 #include "core/logging/crash_reporting/CBreakpadCrashReporter_Lin.h"
 #include "core/logging/crash_reporting/CMockCrashReporter.h"

@@ -3,10 +3,8 @@
 #include "CTestAvailabilityChecker.h"
 #include "LogFilesTestHelpers.h"
 #include "support/CTestUserSession.h"
-#include "support/FakeObjectStorage.h"
+#include "support/ObjectStorageTestSupport.h"
 
-#include "build_config.h"
-#include "core/common/Helpers.h"
 #include "core/logging/Log.h"
 #include "core/logging/log_files/CFileCompressor.h"
 #include "core/logging/log_files/CLogFileManager.h"
@@ -17,27 +15,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace PN::Test;
-
-namespace {
-
-const QString kImageBucket = QStringLiteral("pendulo-images");
-const QString kLogBucket = QStringLiteral("pendulo-logs");
-const QString kAccessKeyId = QStringLiteral("AKIAIOSFODNN7EXAMPLE");
-const QString kSecretAccessKey = QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY");
-
-QByteArray scrambled(const QString& plain)
-{
-    return Util::scramble(plain, QStringLiteral(PN_BUILD_STORAGE_SCRAMBLE_KEY)).toBase64();
-}
-
-} // namespace
 
 class TestLogFileUpload : public QObject
 {
@@ -49,18 +32,13 @@ private slots:
         QVERIFY(m_certificateDir.isValid());
         QString error;
         QVERIFY2(STestCertificates::create(m_certificateDir.path(), {}, &m_certificates, &error), qPrintable(error));
-        // Trusted the way a deployed CA would be: in the default configuration.
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificate(m_certificates.ca);
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        trustCa(m_certificates.ca);
     }
 
     void init()
     {
         m_fake = std::make_unique<FakeObjectStorage>();
-        m_fake->setBuckets({kImageBucket, kLogBucket});
-        m_fake->setCredentials(kAccessKeyId, kSecretAccessKey);
-        QVERIFY(m_fake->start(m_certificates.server, m_certificates.serverKey));
+        QVERIFY(startFakeStorage(*m_fake, m_certificates));
 
         m_logPath = m_logDir.filePath(QStringLiteral("application.log"));
         setLogFile(m_logPath);
@@ -142,15 +120,9 @@ private slots:
 private:
     void makeStorage(const QString& secretAccessKey)
     {
-        SAmazonS3StorageSettings settings;
-        settings.imageBucket = kImageBucket;
-        settings.logBucket = kLogBucket;
-        settings.storageDomain = m_fake->domain();
-        settings.accessKeyId = scrambled(kAccessKeyId);
-        settings.secretAccessKey = scrambled(secretAccessKey);
-        settings.scrambleKey = QStringLiteral(PN_BUILD_STORAGE_SCRAMBLE_KEY);
         // Retry pauses in milliseconds instead of seconds.
-        m_storage = std::make_shared<CAmazonS3FileStorage>(CAmazonS3FileStorage::Deps(m_nam, m_availability), settings, 1);
+        m_storage = std::make_shared<CAmazonS3FileStorage>(CAmazonS3FileStorage::Deps(m_nam, m_availability),
+                                                           storageSettings(m_fake->domain(), kAccessKeyId, secretAccessKey), 1);
     }
 
     CLogFileManager::Deps deps() const { return CLogFileManager::Deps(m_user, m_storage, m_availability); }

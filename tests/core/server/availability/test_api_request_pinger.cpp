@@ -5,7 +5,7 @@
 #include "core/server/ServerFixture.h"
 #include "core/server/availability/CApiRequestPinger.h"
 #include "core/server/availability/CInternetDetector.h"
-#include "core/server/availability/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -151,15 +151,27 @@ void TestApiRequestPinger::pingTimesOut()
 void TestApiRequestPinger::successfulPingsKeepTheCadence()
 {
     const int interval = 300;
+    // Send times, taken in the client: the server's receive times would add
+    // each ping's own network delay to the gaps.
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> sent;
+    QObject context;  // ends the connection with the test function
+    connect(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::uploadStarted, &context,
+            [&clock, &sent](const CAbstractApiRequest* request) {
+                if (request->type() == PN::Server::Request::Ping)
+                    sent.append(clock.elapsed());
+            });
     auto pinger = makePinger(interval);
-    QVERIFY(m_fixture->server.waitForRequests("GET", QStringLiteral("/ping"), 4, 5000));
-    const auto all = pings();
+    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 4, 5000);
+    // A repeating timer keeps its schedule: one late expiry is followed by a
+    // shorter gap, so each ping is measured from the start of the timer, which
+    // the clock precedes. Coarse timers may fire up to 5% early, and both
+    // clocks round to whole milliseconds.
     for (int i = 1; i < 4; ++i) {
-        const qint64 gap = all.at(i).receivedMs - all.at(i - 1).receivedMs;
-        // Each success restarts the full interval (coarse timers may fire up to
-        // 5% early; the server's clock counts whole milliseconds).
-        QVERIFY2(gap >= interval * 95 / 100 - 2, qPrintable(QString::number(gap)));
-        QVERIFY2(gap < interval + 1500, qPrintable(QString::number(gap)));
+        const qint64 since = sent.at(i);
+        QVERIFY2(since >= i * interval * 95 / 100 - 2, qPrintable(QString::number(since)));
+        QVERIFY2(since < i * interval + 1500, qPrintable(QString::number(since)));
     }
 }
 

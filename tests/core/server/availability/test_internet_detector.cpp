@@ -1,7 +1,7 @@
 // The Internet detector on whatever reachability backend loads here, and with
 // reachability values fed in.
 #include "core/server/availability/CInternetDetector.h"
-#include "core/server/availability/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QSignalSpy>
 #include <QTest>

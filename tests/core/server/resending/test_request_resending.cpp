@@ -1,6 +1,6 @@
 // The HTTP-code resend policy in the real communicator, against a fake API
 // server on 127.0.0.1, with short delay tables in place of the standard one.
-#include "core/server/availability/LogCapture.h"
+#include "support/LogCapture.h"
 #include "core/server/resending/CApiRequestResender.h"
 #include "core/server/resending/RequestResendDelays.h"
 #include "core/server/resending/ResendFixture.h"
@@ -224,15 +224,17 @@ void TestRequestResending::repeatedFailuresKeepBackingOff()
     f.server.setReply(verb, route, failure(502));
     const uint id = request->requestId();
 
+    // Read as each failure is queued: polled later, a short wait may already
+    // have run out and sent the request again.
     QList<int> waits;
+    QObject context;
+    QObject::connect(f.communicator.get(), &CAbstractApiServerCommunicator::requestQueuedForResending, &context,
+                     [&f, &waits, request](uint) {
+                         const CApiRequestResender* resender = f.policy->resenderFor(request);
+                         waits.append(resender && resender->isWaiting() ? resender->waitMs() : -1);
+                     });
     QVERIFY(f.sendAndWait(request));
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        QTRY_COMPARE_WITH_TIMEOUT(f.queued.count(id), attempt, 5000);
-        const CApiRequestResender* resender = f.policy->resenderFor(request);
-        QVERIFY(resender);
-        QVERIFY(resender->isWaiting());
-        waits.append(resender->waitMs());
-    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.queued.count(id), 3, 5000);
     QCOMPARE(waits, (QList<int>{100, 300, 60000}));
     QCOMPARE(f.count(verb, route), 3);
     QCOMPARE(f.policy->pendingCount(), 1);

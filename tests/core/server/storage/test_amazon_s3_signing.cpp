@@ -2,7 +2,7 @@
 // published Signature Version 2 examples, the virtual-hosted form of the URL
 // that a real storage domain gets, and the English date under another locale.
 #include "core/server/storage/AmazonS3Signing.h"
-#include "core/server/storage/StorageTestSupport.h"
+#include "support/ObjectStorageTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

@@ -2,7 +2,7 @@
 // (plain HTTP) and from a TLS endpoint whose certificate is not trusted.
 #include "core/server/ServerFixture.h"
 #include "core/server/storage/CFileDownloader.h"
-#include "core/server/storage/StorageTestSupport.h"
+#include "support/ObjectStorageTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

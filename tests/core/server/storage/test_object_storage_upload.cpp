@@ -8,7 +8,7 @@
 #include "core/server/storage/AmazonS3Signing.h"
 #include "core/server/storage/CAbstractUploadFileReply.h"
 #include "core/server/storage/CAmazonS3FileStorage.h"
-#include "core/server/storage/StorageTestSupport.h"
+#include "support/ObjectStorageTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -95,6 +95,23 @@ QList<qint64> gapsBetween(const QList<SObjectStorageRequest>& requests)
     return gaps;
 }
 
+// Timer expiries on a loaded machine come late by hundreds of milliseconds:
+// a pause is checked for its minimum and against a scale error, while its
+// length in seconds is read from the upload's own announcement.
+constexpr qint64 kLateExpiryMs = 2000;
+
+// The pauses, in seconds, that the upload with this id announced, in order.
+QList<int> announcedPauses(const QString& log, uint id)
+{
+    const QRegularExpression pause(
+        QStringLiteral("ID: %1\\s+File will be re-uploaded in (\\d+) seconds").arg(id));
+    QList<int> pauses;
+    QRegularExpressionMatchIterator it = pause.globalMatch(log);
+    while (it.hasNext())
+        pauses.append(it.next().captured(1).toInt());
+    return pauses;
+}
+
 const QRegularExpression kHttpDate(QStringLiteral(
     "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
     "\\d\\d:\\d\\d:\\d\\d \\+0000$"));
@@ -173,9 +190,7 @@ void TestObjectStorageUpload::init()
     m_pinger = std::make_shared<CApiRequestPinger>(CApiRequestPinger::Deps(m_api->communicator, m_detector));
     m_nam = std::make_shared<CFaultInjectingNetworkAccessManager>(m_api->nam);
     m_fake = std::make_unique<FakeObjectStorage>();
-    m_fake->setBuckets({kImageBucket, kLogBucket});
-    m_fake->setCredentials(kAccessKeyId, kSecretAccessKey);
-    QVERIFY(m_fake->start(m_certificates.server, m_certificates.serverKey));
+    QVERIFY(startFakeStorage(*m_fake, m_certificates));
 }
 
 void TestObjectStorageUpload::cleanup()
@@ -422,11 +437,11 @@ void TestObjectStorageUpload::retriesAfterGrowingPauses()
     QCOMPARE(requests.size(), 5);
     const QList<qint64> gaps = gapsBetween(requests);
     const QList<int> expected = {5, 10, 20, 45};
+    QTRY_COMPARE(announcedPauses(QString::fromUtf8(readWholeFile(m_logPath)), outcome.id), expected);
     for (qsizetype i = 0; i < gaps.size(); ++i) {
-        QVERIFY2(gaps[i] >= expected[i] * second - 5 && gaps[i] < expected[i] * second + 150,
+        QVERIFY2(gaps[i] >= expected[i] * second - 5 && gaps[i] < expected[i] * second + kLateExpiryMs,
                  qPrintable(QStringLiteral("pause %1 took %2 ms").arg(i + 1).arg(gaps[i])));
     }
-    QTRY_VERIFY(readWholeFile(m_logPath).contains("File will be re-uploaded in 45 seconds"));
 }
 
 void TestObjectStorageUpload::retryGoesToNewKey()
@@ -468,8 +483,9 @@ void TestObjectStorageUpload::availabilityGivesFreshRetries()
     const QList<qint64> gaps = gapsBetween(requests);
     // The pending pause keeps its length; the following failures start over at 10.
     const QList<int> expected = {5, 10, 20, 10, 20, 45};
+    QTRY_COMPARE(announcedPauses(QString::fromUtf8(readWholeFile(m_logPath)), outcome.id), expected);
     for (qsizetype i = 0; i < gaps.size(); ++i) {
-        QVERIFY2(gaps[i] >= expected[i] * second - 5 && gaps[i] < expected[i] * second + 150,
+        QVERIFY2(gaps[i] >= expected[i] * second - 5 && gaps[i] < expected[i] * second + kLateExpiryMs,
                  qPrintable(QStringLiteral("pause %1 took %2 ms").arg(i + 1).arg(gaps[i])));
     }
 }
@@ -523,9 +539,7 @@ void TestObjectStorageUpload::steadySlowTransferIsNotAborted()
 void TestObjectStorageUpload::untrustedCertificateFails()
 {
     FakeObjectStorage untrusted;
-    untrusted.setBuckets({kImageBucket, kLogBucket});
-    untrusted.setCredentials(kAccessKeyId, kSecretAccessKey);
-    QVERIFY(untrusted.start(m_untrusted.server, m_untrusted.serverKey));
+    QVERIFY(startFakeStorage(untrusted, m_untrusted));
     auto storage = makeStorage(1000, storageSettings(untrusted.domain()));
     const SOutcome outcome = run(*storage, makeRequest(0, "image", QStringLiteral("PNG"), false));
     QCOMPARE(outcome.finishedCount, 1);

@@ -1,7 +1,8 @@
 #pragma once
-// What the object-storage and download tests share: the test CA trusted by the
-// process (as a deployed CA would be), a fake object storage that presents a
-// certificate signed by it, and settings that point the client at that fake.
+// What the tests that reach a FakeObjectStorage share: the test CA trusted by
+// the process (as a deployed CA would be), the fake started with the test
+// buckets and key pair, and settings that point the client at that fake.
+// Header only: its users link pn_storage, pn_common and pn_build_config.
 #include "build_config.h"
 #include "core/common/Helpers.h"
 #include "core/server/storage/SAmazonS3StorageSettings.h"
@@ -44,6 +45,14 @@ inline void trustCa(const QSslCertificate& ca)
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.addCaCertificate(ca);
     QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+// The fake with the test buckets and key pair, presenting this certificate.
+inline bool startFakeStorage(FakeObjectStorage& fake, const STestCertificates& certificates)
+{
+    fake.setBuckets({kImageBucket, kLogBucket});
+    fake.setCredentials(kAccessKeyId, kSecretAccessKey);
+    return fake.start(certificates.server, certificates.serverKey);
 }
 
 inline QByteArray readWholeFile(const QString& path)

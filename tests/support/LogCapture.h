@@ -14,7 +14,10 @@ class LogCapture : public QxtLoggerEngine
 public:
     LogCapture()
     {
-        QxtLogger::loggerInstance()->addLoggerEngine(QStringLiteral("test_capture"), this);
+        // A name of its own: the logger refuses a second engine under a name in use,
+        // which would leave a nested capture silently empty.
+        QxtLogger::loggerInstance()->addLoggerEngine(
+            QStringLiteral("test_capture_%1").arg(quintptr(this), 0, 16), this);
     }
     ~LogCapture() override = default;
 

@@ -1,4 +1,4 @@
-#include "MinidumpReader.h"
+#include "support/MinidumpReader.h"
 
 #include <QFileInfo>
 #include <QProcess>
