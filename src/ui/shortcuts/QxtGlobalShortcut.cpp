@@ -9,16 +9,17 @@ QxtGlobalShortcut::QxtGlobalShortcut(QObject* parent)
     : QObject(parent), m_private(new QxtGlobalShortcutPrivate)
 {
     m_private->setPublic(this);
+    // Also for a shortcut that gets its key later through setShortcut.
+    if (isInApplicationMode()) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
 }
 
 QxtGlobalShortcut::QxtGlobalShortcut(const QKeySequence& shortcut, QObject* parent)
     : QxtGlobalShortcut(parent)
 {
     m_registered = setShortcut(shortcut);
-    if (isInApplicationMode()) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->installEventFilter(this);
-    }
 }
 
 QxtGlobalShortcut::~QxtGlobalShortcut()

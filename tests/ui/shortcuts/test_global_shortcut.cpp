@@ -78,6 +78,16 @@ private slots:
         QCOMPARE(int(m_window->released.count(Qt::Key_S)), reachedWindow);
     }
 
+    void keyGivenAfterConstructionFires()
+    {
+        QxtGlobalShortcut shortcut;
+        QVERIFY(shortcut.shortcut().isEmpty());
+        QVERIFY(shortcut.setShortcut(ctrlMetaS));
+        QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
+        QVERIFY(typeKeys(QStringLiteral("ctrl+super+s")));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 10000);
+    }
+
     void setDisabledTogglesEnabled()
     {
         QxtGlobalShortcut shortcut(ctrlMetaS);
