@@ -169,10 +169,16 @@ private slots:
             QVERIFY(typeKeys(QStringLiteral("ctrl+super+s")));
             QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 10000);
 
+            // NumLock on: the grab with its mask takes the key all the same.
+            QVERIFY(typeKeys(QStringLiteral("Num_Lock")));
+            QVERIFY(typeKeys(QStringLiteral("ctrl+super+s")));
+            QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 2, 10000);
+            QVERIFY(typeKeys(QStringLiteral("Num_Lock")));
+
             shortcut.setDisabled(true);
             QVERIFY(typeKeys(QStringLiteral("ctrl+super+s")));
             QVERIFY(flushKeys(*m_window));
-            QCOMPARE(activated.count(), 1);
+            QCOMPARE(activated.count(), 2);
         }
         // Released with the shortcut.
         QVERIFY(other.grab(s, ctrlMeta));
