@@ -49,7 +49,9 @@ quint32 nativeKeycode(int qtKey)
 bool grabKeyWithLockMasks(quint32 nativeKey, quint32 nativeMods)
 {
     Display* display = applicationDisplay();
-    if (!display) return false;
+    // Key code 0 is X's "any key": a key without a code on this keyboard must not
+    // grab the whole keyboard.
+    if (!display || nativeKey == 0) return false;
     const Window root = DefaultRootWindow(display);
 
     s_xError = false;

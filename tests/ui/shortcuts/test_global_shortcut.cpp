@@ -7,6 +7,7 @@
 #include "ui/shortcuts/QxtGlobalShortcut.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -183,6 +184,20 @@ private slots:
         // Released with the shortcut.
         QVERIFY(other.grab(s, ctrlMeta));
         other.ungrab(s, ctrlMeta);
+    }
+
+    // A key without a code on this keyboard fails instead of grabbing every key.
+    void grabOfAKeyWithoutCode()
+    {
+        SModeGuard mode(false);
+        XGrabClient other;
+        QVERIFY(other.isOpen());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^QxtGlobalShortcut failed to register: \"Ctrl\\+")));
+        QxtGlobalShortcut shortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Launch0));
+        QVERIFY(!shortcut.isRegistered());
+        const quint32 a = other.keycode("A");
+        QVERIFY(other.grab(a, XMods::Control));
+        other.ungrab(a, XMods::Control);
     }
 
     // Another client holds the key with both lock masks only: the first three
