@@ -1,0 +1,71 @@
+#pragma once
+// Turns the hot-key settings into QxtGlobalShortcut objects, keeps them in step
+// with the settings and announces a pressed hot key as the id of its setting.
+// It does not act on a hot key itself. For the preferences window it offers a
+// typing mode, in which pressing an existing hot key reports that the sequence
+// is taken instead of firing it, and it reports whether each hot key could be
+// registered. Main thread only.
+#include "core/settings/SettingIds.h"
+
+#include <di++/di++>
+
+#include <QKeySequence>
+#include <QMap>
+#include <QObject>
+#include <QVariant>
+
+class CAbstractSettingList;
+class CSetting;
+class QxtGlobalShortcut;
+
+class CShortcutManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Deps = di::Deps<CAbstractSettingList>;
+
+    // registerShortcuts: register the hot keys now and follow setting changes.
+    explicit CShortcutManager(const Deps& deps, bool registerShortcuts = true);
+    ~CShortcutManager() override;
+
+    void onNewSequenceTypingStarted();
+    void onNewSequenceTypingFinished();
+    bool isTyping() const { return m_typing; }
+
+    // Applies a newly recorded sequence of a hot key and reports the result.
+    void updateShortcut(PN::Core::Settings::Id id, const QVariant& value);
+    // shortcutRegistrationStateChanged for every shortcut, in ascending id order.
+    void emitRegistrationStates();
+    // Disabled: every hot key moves to a placeholder (F1 to F5) and stays silent.
+    void setEnabled(bool enabled);
+
+    bool registerShortcut(PN::Core::Settings::Id id, int combination);
+    bool isKeyCombinationAssigned(int code) const;
+
+    static int keyCombinationFromSetting(const QVariant& value);
+    static QVariantList modifierKeysOfSetting(const CSetting* setting);
+    // The hot-key settings, in the order they are registered.
+    static const QList<PN::Core::Settings::Id>& hotkeyIds();
+
+    // The shortcut of an id; null when there is none.
+    QxtGlobalShortcut* shortcut(PN::Core::Settings::Id id) const { return m_shortcuts.value(id); }
+    QList<PN::Core::Settings::Id> shortcutIds() const { return m_shortcuts.keys(); }
+
+signals:
+    void hotkeyPressed(PN::Core::Settings::Id hotkeyId);
+    void keySequenceIsAlreadyBeingUsed(QKeySequence keySequence);
+    void shortcutRegistrationStateChanged(PN::Core::Settings::Id id, bool success);
+
+public slots:
+    void onHotkeyPressed();
+    void onSettingChanged(PN::Core::Settings::Id id, QVariant value);
+
+private:
+    void registerAtStartup();
+    void registerFreeAlternative(PN::Core::Settings::Id id, int combination);
+
+    Deps m_deps;
+    QMap<PN::Core::Settings::Id, QxtGlobalShortcut*> m_shortcuts;
+    bool m_typing = false;
+};
