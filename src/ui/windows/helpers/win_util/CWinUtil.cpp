@@ -1,0 +1,298 @@
+#include "ui/windows/helpers/win_util/CWinUtil.h"
+
+#include "core/logging/Log.h"
+#include "ui/windows/helpers/win_util/CMoveEventHandler.h"
+
+#include <QCoreApplication>
+#include <QEasingCurve>
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+const char* const kStyleClassProperty = "StyleClass";
+
+// Area of the unit square [a, a+1] x [b, b+1] inside the disc of radius r at the origin.
+double squareCoverage(int a, int b, double r)
+{
+    const double r2 = r * r;
+    auto primitive = [r, r2](double x) {   // integral of sqrt(r^2 - x^2)
+        const double inner = std::max(0.0, r2 - x * x);
+        return 0.5 * (x * std::sqrt(inner) + r2 * std::asin(std::clamp(x / r, -1.0, 1.0)));
+    };
+    const double outerRow = double(b + 1);
+    double x1 = double(a);
+    if (outerRow <= r) {
+        const double crossing = std::sqrt(r2 - outerRow * outerRow);
+        if (crossing >= a && crossing <= a + 1)
+            x1 = crossing;
+    }
+    const double x2 = std::min(std::sqrt(std::max(0.0, r2 - double(b) * b)), double(a + 1));
+    return (x1 - a) + (primitive(x2) - primitive(x1)) - b * (x2 - x1);
+}
+
+int squareAlpha(int a, int b, double r)
+{
+    const double r2 = r * r;
+    int outside = 0;
+    int inside = 0;
+    for (int dx = 0; dx <= 1; ++dx) {
+        for (int dy = 0; dy <= 1; ++dy) {
+            const double x = a + dx;
+            const double y = b + dy;
+            const double d2 = x * x + y * y;
+            outside += d2 > r2 ? 1 : 0;
+            inside += d2 < r2 ? 1 : 0;
+        }
+    }
+    if (outside == 4)
+        return 0;
+    if (inside == 4)
+        return 255;
+    return std::clamp(qRound(squareCoverage(a, b, r) * 255), 0, 255);
+}
+
+void setAlpha(QImage& image, int x, int y, int alpha)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    line[x] = (quint32(alpha) << 24) | (line[x] & 0x00ffffffu);
+}
+
+QString mainWindowLogName(const QVariant& param)
+{
+    if (param.isNull())
+        return QStringLiteral("main window");
+    bool ok = false;
+    const int page = param.toInt(&ok);
+    QString pageName = QStringLiteral("unknown");
+    if (ok && page == 5)
+        pageName = QStringLiteral("profile");
+    else if (ok && page == 6)
+        pageName = QStringLiteral("manual time entry");
+    else if (ok && page == 7)
+        pageName = QStringLiteral("create project");
+    return QStringLiteral("main window (%1 page)").arg(pageName);
+}
+
+QString activityWindowLogName(const QVariant& param)
+{
+    if (param.isNull())
+        return QStringLiteral("update activity description dialog");
+    bool ok = false;
+    const int reason = param.toInt(&ok);
+    if (ok && reason == 23)
+        return QStringLiteral("update activity description dialog at tracking start");
+    if (ok && reason == 24)
+        return QStringLiteral("update activity description dialog invoked via hotkey");
+    if (ok && reason == 25)
+        return QStringLiteral("update activity description reminder dialog");
+    if (ok && reason == 26)
+        return QStringLiteral("update activity description dialog at tracking stop when description empty");
+    return QStringLiteral("update activity description dialog (unknown reason)");
+}
+
+} // namespace
+
+void CWinUtil::setDropShadowPopup(QWidget* widget)
+{
+    Q_ASSERT(widget);
+    widget->setWindowFlags(widget->windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+}
+
+bool CWinUtil::hasStyleClass(QWidget* widget, const QString& styleClass)
+{
+    Q_ASSERT(widget);
+    return widget->property(kStyleClassProperty).toStringList().contains(styleClass, Qt::CaseSensitive);
+}
+
+void CWinUtil::addStyleClass(QWidget* widget, const QString& styleClass)
+{
+    Q_ASSERT(widget);
+    QStringList classes = widget->property(kStyleClassProperty).toStringList();
+    classes.append(styleClass);
+    widget->setProperty(kStyleClassProperty, classes);
+}
+
+void CWinUtil::setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
+{
+    Q_ASSERT(widget);
+    widget->setProperty(name, value);
+    repolishWidget(widget);
+}
+
+void CWinUtil::repolishWidget(QWidget* widget)
+{
+    Q_ASSERT(widget);
+    QStyle* style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+}
+
+void CWinUtil::adjustParentLayout(QWidget* widget)
+{
+    Q_ASSERT(widget);
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        parent->adjustSize();
+        if (parent->isWindow())
+            break;
+    }
+}
+
+QPropertyAnimation* CWinUtil::createFadeOutAnimation(QWidget* widget)
+{
+    Q_ASSERT(widget);
+    auto* animation = new QPropertyAnimation(widget, "windowOpacity", widget);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setDuration(600);
+    animation->setEasingCurve(QEasingCurve::OutQuad);
+    return animation;
+}
+
+void CWinUtil::makeWidgetMovable(QWidget* widget, bool freeMove)
+{
+    Q_ASSERT(widget);
+    widget->installEventFilter(new CMoveEventHandler(widget, freeMove));
+}
+
+void CWinUtil::simulateMouseClick(QWidget* widget)
+{
+    Q_ASSERT(widget);
+    const QPointF local(1, 1);
+    const QPointF global = widget->mapToGlobal(QPointF(1, 1));
+    const QPointingDevice* device = QPointingDevice::primaryPointingDevice();
+
+    QEnterEvent enter(local, local, global, device);
+    QCoreApplication::sendEvent(widget, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier, device);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::processEvents();
+
+    QTimer::singleShot(100, widget, [widget, local, global, device] {
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier, device);
+        QCoreApplication::sendEvent(widget, &release);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &leave);
+        QCoreApplication::processEvents();
+    });
+}
+
+void CWinUtil::makeCircleMask(QImage& image)
+{
+    // The colour channels are kept as they are: that needs straight (not premultiplied) alpha.
+    if (image.format() != QImage::Format_ARGB32)
+        image.convertTo(QImage::Format_ARGB32);
+    const int w = image.width();
+    const double r = w / 2.0;
+    const int h = w / 2;
+    const bool odd = (w % 2) != 0;
+    for (int b = 0; b < r; ++b) {
+        for (int a = 0; a < r; ++a) {
+            const int alpha = squareAlpha(a, b, r);
+            const int right = h + a;
+            const int left = odd ? h - a : h - 1 - a;
+            const int lower = h + b;
+            const int upper = odd ? h - b : h - 1 - b;
+            setAlpha(image, right, lower, alpha);
+            setAlpha(image, left, lower, alpha);
+            setAlpha(image, right, upper, alpha);
+            setAlpha(image, left, upper, alpha);
+        }
+    }
+}
+
+void CWinUtil::forEachChildWidget(QObject* parent, const std::function<void(QWidget*)>& callback)
+{
+    Q_ASSERT(parent);
+    for (QObject* child : parent->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child)) {
+            callback(widget);
+            forEachChildWidget(widget, callback);
+        }
+    }
+}
+
+void CWinUtil::fitLabelWidthToText(QLabel* label)
+{
+    Q_ASSERT(label);
+    label->setFixedWidth(QFontMetrics(label->font()).horizontalAdvance(label->text()));
+}
+
+QPoint CWinUtil::fitRectIntoPrimaryScreen(const QRect& rect)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect.topLeft();
+    const QRect area = screen->availableGeometry();
+    int x = rect.left();
+    if (area.right() < rect.right())
+        x = area.right() - (rect.right() - rect.left());
+    else if (rect.left() < area.left())
+        x = area.left();
+    int y = rect.top();
+    if (area.bottom() < rect.bottom())
+        y = area.bottom() - (rect.bottom() - rect.top());
+    else if (rect.top() < area.top())
+        y = area.top();
+    return QPoint(x, y);
+}
+
+QString CWinUtil::windowLogName(int windowType, const QVariant& param)
+{
+    switch (windowType) {
+    case 0: return mainWindowLogName(param);
+    case 1: return activityWindowLogName(param);
+    case 2: return QStringLiteral("update activity description reminder dialog");
+    case 3: return QStringLiteral("login dialog");
+    case 4: return QStringLiteral("tour dialog");
+    case 5: return QStringLiteral("review window");
+    case 6: return QStringLiteral("system tray window");
+    case 7: return QStringLiteral("about dialog");
+    case 8: return QStringLiteral("preferences");
+    default: return QStringLiteral("unknown window");
+    }
+}
+
+void CWinUtil::logWindowEvent(const QString& action, int windowType, const QVariant& param)
+{
+    logInfo(QStringLiteral("%1 %2").arg(action, windowLogName(windowType, param)));
+}
+
+void CWinUtil::promptRestart(const QString& reason)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(QStringLiteral("Pendulo"));
+    box.setText(QCoreApplication::translate("CWinUtil",
+        "%1\n\nIn order for changes to take effect you need to restart the app.\n\n"
+        "Would you like to restart it now?").arg(reason));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("CWinUtil", "Yes, Restart Now"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("CWinUtil", "No, I'll Do It Later"));
+    if (box.exec() != QMessageBox::Yes)
+        return;
+
+    // The new copy waits for this process to end before it takes over.
+    qputenv("PN_WAIT_UNTIL_PENDULO_DIES_HARD", "1");
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QString());
+    QCoreApplication::quit();
+}
