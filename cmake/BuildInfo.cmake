@@ -32,3 +32,15 @@ set(PENDULO_S3_SECRET_KEY "" CACHE STRING "Object-storage secret key (scrambled)
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/build_config.h.in
   ${PROJECT_BINARY_DIR}/generated/build_config.h @ONLY)
+
+# Web addresses the interface opens in the browser: HTTPS, without a trailing slash
+# (the interface appends its paths).
+set(PENDULO_WEB_APP_URL "https://app.example.com" CACHE STRING "Base URL of the web app")
+set(PENDULO_WEBSITE_URL "https://www.example.com" CACHE STRING "The product website")
+foreach(url_var PENDULO_WEB_APP_URL PENDULO_WEBSITE_URL)
+  if(NOT ${url_var} MATCHES "^https://[^/ ]+(/[^ ]*[^/ ])?$")
+    message(FATAL_ERROR "${url_var} must be an https:// URL without a trailing slash: '${${url_var}}'")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/ui_config.h.in
+  ${PROJECT_BINARY_DIR}/generated/ui_config.h @ONLY)

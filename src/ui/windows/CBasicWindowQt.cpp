@@ -1,0 +1,79 @@
+#include "ui/windows/CBasicWindowQt.h"
+
+#include "ui/windows/CBasicWindowDelegate.h"
+#include "ui/windows/helpers/win_util/CWinUtil.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <cmath>
+
+CBasicWindowQt::CBasicWindowQt(QWidget* parent)
+    : QWidget(parent)
+    , m_icon(QStringLiteral(":/res/app_icon_512.png"))
+{
+    // Centred on the primary screen's size; its origin is deliberately not added.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move((area.width() - width()) / 2, (area.height() - height()) / 2);
+    }
+    setWindowIcon(m_icon);
+    setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+}
+
+CBasicWindowQt::~CBasicWindowQt() = default;
+
+void CBasicWindowQt::close()
+{
+    CWinUtil::logWindowEvent(QStringLiteral("Closing"), windowType(), QVariant());
+    if (m_delegate)
+        m_delegate->closeWindow(*this);
+    QWidget::close();
+}
+
+bool CBasicWindowQt::isVisible() const
+{
+    return m_delegate ? m_delegate->isWindowVisible(const_cast<CBasicWindowQt&>(*this)) : QWidget::isVisible();
+}
+
+void CBasicWindowQt::show()
+{
+    if (!isVisible())
+        QWidget::show();
+}
+
+void CBasicWindowQt::init()
+{
+    if (m_delegate)
+        m_delegate->initWindow(*this);
+}
+
+void CBasicWindowQt::setDelegate(const std::shared_ptr<CBasicWindowDelegate>& delegate)
+{
+    m_delegate = delegate;
+}
+
+void CBasicWindowQt::mousePressEvent(QMouseEvent* event)
+{
+    // Halves away from zero.
+    const QPointF pos = event->position();
+    emit clicked(QPoint(int(std::lround(pos.x())), int(std::lround(pos.y()))));
+    QWidget::mousePressEvent(event);
+}
+
+void CBasicWindowQt::moveEvent(QMoveEvent* event)
+{
+    if (m_delegate)
+        m_delegate->windowMoveEvent(*this, event);
+    else
+        QWidget::moveEvent(event);
+}
+
+void CBasicWindowQt::showEvent(QShowEvent* event)
+{
+    if (m_delegate)
+        m_delegate->windowShowEvent(*this, event);
+    else
+        QWidget::showEvent(event);
+}

@@ -1,0 +1,18 @@
+#include "ui/windows/CWindowManager_Lin.h"
+
+#include "core/logging/Log.h"
+
+CWindowManager_Lin::CWindowManager_Lin(const Deps& deps)
+    : CBasicWindowManager(deps)
+    , m_preferencesDeps(deps)
+{
+}
+
+CAbstractWindow* CWindowManager_Lin::createWindow(int windowType)
+{
+    if (windowType == 8) {
+        logWarning(QStringLiteral("The preferences window is not available in this build"));
+        return nullptr;
+    }
+    return CBasicWindowManager::createWindow(windowType);
+}
