@@ -11,6 +11,8 @@ CItemView::CItemView(QWidget* parent)
     , m_text(new QLabel(this))
     , m_arrow(new QSvgWidget(this))
 {
+    // An empty SVG widget asks for 128 x 64; the icon shows once one is set.
+    m_icon->hide();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(17, 0, 15, 0);
     layout->setSpacing(15);

@@ -27,6 +27,7 @@ void CLoginDropDownList::setIcon(const QString& path)
 {
     m_regularView->icon()->load(path);
     m_regularView->icon()->setFixedSize(13, 14);
+    m_regularView->icon()->show();
 }
 
 void CLoginDropDownList::setItems(const QStringList& items)
