@@ -4,7 +4,7 @@
 #include "ActivityTestFixture.h"
 #include "core/logging/Log.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -160,7 +160,9 @@ double bareRun(ServerThread& serverThread)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The user session draws its default avatar: a GUI application, without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
         Count = QByteArray(argv[1]).toInt();
     setLoggingEnabled(false);

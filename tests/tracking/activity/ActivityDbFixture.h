@@ -3,7 +3,7 @@
 // stack of ServerFixture, for the activity services.
 #include "DatabaseTestSupport.h"
 #include "core/database/CDatabaseManager.h"
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // and the manager. moveToDatabaseThread() puts the database worker, the
 // storage and the dispatcher on a "Database thread" as after sign-in.
 #include "ActivityDbFixture.h"
-#include "core/logging/log_files/CTestAvailabilityChecker.h"
+#include "support/CTestAvailabilityChecker.h"
 #include "core/server/storage/CFileDownloader.h"
 #include "core/settings/CAbstractSecretStore.h"
 #include "core/user/CUser.h"

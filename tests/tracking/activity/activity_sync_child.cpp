@@ -6,7 +6,7 @@
 //   activity_sync_child <database dir> <server URL> <token> <email> <project> <first> <count>
 #include "ActivityTestFixture.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,7 +15,9 @@ using namespace PN::Test;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The user session draws its default avatar: a GUI application, without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 8) {
         std::fprintf(stderr, "usage: activity_sync_child dir url token email project first count\n");

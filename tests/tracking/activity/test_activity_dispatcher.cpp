@@ -401,5 +401,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestActivityDispatcher)
+QTEST_MAIN(TestActivityDispatcher)
 #include "test_activity_dispatcher.moc"

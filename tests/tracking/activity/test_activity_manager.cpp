@@ -271,5 +271,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestActivityManager)
+QTEST_MAIN(TestActivityManager)
 #include "test_activity_manager.moc"

@@ -388,5 +388,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestActivityStorage)
+QTEST_MAIN(TestActivityStorage)
 #include "test_activity_storage.moc"
