@@ -59,7 +59,8 @@ void CApplicationManager::initApplicationInfo()
     }
     logInfo(QStringLiteral("Adding app_version entry: %1").arg(version));
     database.put(kTable, kFields, {kAppVersionRow, version, QDateTime::currentMSecsSinceEpoch()});
-    logInfo("Setting auto_vacuum=1 for the DB");
+    // The database worker switched a new file to auto_vacuum already and
+    // logged it; the pragma only makes sure of it.
     database.runQuery(QStringLiteral("pragma auto_vacuum=1"));
 }
 
