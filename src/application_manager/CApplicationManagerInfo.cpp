@@ -76,10 +76,14 @@ void CApplicationManager::setUpServerCommunication(const QString& endpoint)
         text = qEnvironmentVariableIsSet("PN_API_SERVER_URL") ? QString::fromUtf8(qgetenv("PN_API_SERVER_URL"))
                                                               : QStringLiteral(PN_BUILD_API_SERVER_URL);
     }
-    const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || text.isEmpty()) {
-        logMessage(7, {QStringLiteral("Invalid API server URL set: %1. Aborting.")
-                           .arg(Util::urlWithoutCredentials(url.toString()))});
+    // Only an absolute http or https URL with a host reaches a server; the
+    // refusal shows the text as given, without its credentials.
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool valid = !text.isEmpty() && url.isValid() && !url.isRelative() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    if (!valid) {
+        logMessage(7, {QStringLiteral("Invalid API server URL set: %1. Aborting.").arg(Util::urlWithoutCredentials(text))});
         PN::Exceptions::exitApplication(1);
     }
     logInfo(QStringLiteral("API Server URL: %1").arg(Util::urlWithoutCredentials(text)));

@@ -59,7 +59,8 @@ CDatabaseWorker::~CDatabaseWorker()
 
 QString CDatabaseWorker::databaseFileName()
 {
-    if (qEnvironmentVariableIsSet(kDatabasePathVariable))
+    // Empty counts as unset: an empty name would open a temporary database.
+    if (!qEnvironmentVariableIsEmpty(kDatabasePathVariable))
         return QString::fromUtf8(qgetenv(kDatabasePathVariable));
     return kDatabaseFileName;
 }
