@@ -59,7 +59,8 @@ void CApplicationManager::initApplicationInfo()
     }
     logInfo(QStringLiteral("Adding app_version entry: %1").arg(version));
     database.put(kTable, kFields, {kAppVersionRow, version, QDateTime::currentMSecsSinceEpoch()});
-    logInfo("Setting auto_vacuum=1 for the DB");
+    // The database worker switched a new file to auto_vacuum already and
+    // logged it; the pragma only makes sure of it.
     database.runQuery(QStringLiteral("pragma auto_vacuum=1"));
 }
 
@@ -75,10 +76,14 @@ void CApplicationManager::setUpServerCommunication(const QString& endpoint)
         text = qEnvironmentVariableIsSet("PN_API_SERVER_URL") ? QString::fromUtf8(qgetenv("PN_API_SERVER_URL"))
                                                               : QStringLiteral(PN_BUILD_API_SERVER_URL);
     }
-    const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || text.isEmpty()) {
-        logMessage(7, {QStringLiteral("Invalid API server URL set: %1. Aborting.")
-                           .arg(Util::urlWithoutCredentials(url.toString()))});
+    // Only an absolute http or https URL with a host reaches a server; the
+    // refusal shows the text as given, without its credentials.
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool valid = !text.isEmpty() && url.isValid() && !url.isRelative() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    if (!valid) {
+        logMessage(7, {QStringLiteral("Invalid API server URL set: %1. Aborting.").arg(Util::urlWithoutCredentials(text))});
         PN::Exceptions::exitApplication(1);
     }
     logInfo(QStringLiteral("API Server URL: %1").arg(Util::urlWithoutCredentials(text)));

@@ -18,6 +18,11 @@ public:
     // False when the socket pair or the handlers could not be set up (logged).
     bool isInstalled() const { return m_installed; }
 
+    // From here on a termination signal ends the process at once with
+    // exitCode instead of quitting through the event loop: while the fatal
+    // error box is up nothing else would end a program nobody is watching.
+    static void exitAtOnceOnSignal(int exitCode);
+
 private slots:
     void onSignalReceived();
 

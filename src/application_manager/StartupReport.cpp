@@ -94,7 +94,11 @@ void writeStartupReport(const SStartupReportInput& input)
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1) {
-        logInfo(QStringLiteral("Command-line arguments: %1").arg(arguments.mid(1).join(QLatin1Char(' '))));
+        // An endpoint given on the command line may carry credentials.
+        QStringList shown;
+        for (const QString& argument : arguments.mid(1))
+            shown.append(Util::urlWithoutCredentials(argument));
+        logInfo(QStringLiteral("Command-line arguments: %1").arg(shown.join(QLatin1Char(' '))));
         if (!input.commandLineError.isEmpty())
             logWarning(QStringLiteral("Error parsing command-line arguments. The reason: %1").arg(input.commandLineError));
     }

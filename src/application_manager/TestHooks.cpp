@@ -5,6 +5,8 @@
 #include "core/logging/Log.h"
 
 #include <QThread>
+
+#include <dlfcn.h>
 #endif
 
 namespace PN::Testing {
@@ -23,7 +25,19 @@ namespace {
 
 void runTestHooks()
 {
-    if (!Util::isTestMode() || qgetenv("PN_TEST_CRASH") != "worker-thread")
+    if (!Util::isTestMode())
+        return;
+    if (qgetenv("PN_TEST_CRASH") == "heap-corruption") {
+        // The tests preload a shim that plays a corrupted heap; without it
+        // nothing happens.
+        using CorruptHeap = void (*)();
+        const auto corruptHeap = reinterpret_cast<CorruptHeap>(::dlsym(RTLD_DEFAULT, "pn_test_corrupt_heap"));
+        logWarning(corruptHeap ? "Test hook: corrupting the heap" : "Test hook: no heap to corrupt");
+        if (corruptHeap)
+            corruptHeap();
+        return;
+    }
+    if (qgetenv("PN_TEST_CRASH") != "worker-thread")
         return;
     logWarning("Test hook: crashing on a worker thread");
     QThread* thread = QThread::create(writeThroughNullPointer);

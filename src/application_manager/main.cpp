@@ -11,6 +11,7 @@
 #include "core/common/DeveloperEnvironment.h"
 #include "core/common/Exceptions.h"
 #include "core/common/Locations.h"
+#include "core/common/PrivateFiles.h"
 #include "core/common/SearchPaths.h"
 #include "core/common/Version.h"
 #include "core/logging/Log.h"
@@ -29,27 +30,70 @@
 #include <QFont>
 #include <QPalette>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-// Before the application object exists: an explicit Qt scaling variable wins
-// and is recorded in the settings; otherwise the setting decides.
-void applyScreenScaling(CAbstractSettingList& settings)
+// Qt's scale factor as the program accepts it: finite, from 0.5 to 4. Other
+// values break every later start once they are in the settings file.
+bool isAcceptedScaleFactor(double factor)
 {
+    return std::isfinite(factor) && factor >= 0.5 && factor <= 4;
+}
+
+// Before the application object exists: an explicit Qt scaling variable wins
+// and is recorded in the settings; otherwise the setting decides. Warnings are
+// also returned for the log file, which is not open yet.
+void applyScreenScaling(CAbstractSettingList& settings, QStringList& warnings)
+{
+    const auto warn = [&warnings](const QString& text) {
+        logWarning(text);
+        warnings.append(text);
+    };
     CSetting* scaling = settings.setting(PN::Core::Settings::ScalingFactor);
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") || qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR")) {
+        const QString text = QString::fromUtf8(qgetenv("QT_SCALE_FACTOR")).trimmed();
+        if (text.isEmpty()) {
+            scaling->setValue(0.0, false);
+            return;
+        }
         bool ok = false;
-        const double factor = QString::fromUtf8(qgetenv("QT_SCALE_FACTOR")).toDouble(&ok);
-        scaling->setValue(ok ? factor : 0.0, false);
+        const double factor = text.toDouble(&ok);
+        if (ok && isAcceptedScaleFactor(factor))
+            scaling->setValue(factor, false);
+        else
+            warn(QStringLiteral("Ignoring QT_SCALE_FACTOR '%1': the scale factor must be a number from 0.5 to 4")
+                     .arg(text));
         return;
     }
-    const double factor = scaling->value().toDouble();
+    double factor = scaling->value().toDouble();
+    if (factor != 0 && factor != -1 && !isAcceptedScaleFactor(factor)) {
+        warn(QStringLiteral("Ignoring the saved scaling factor '%1': the scale factor must be a number from 0.5 to 4")
+                 .arg(scaling->valueToString()));
+        scaling->reset();
+        factor = scaling->value().toDouble();
+    }
     if (factor == 0)
         qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     else if (factor != -1)
         qputenv("QT_SCALE_FACTOR", QString::number(factor, 'g', 6).toLocal8Bit());
+}
+
+// Files and directories left by earlier versions may be open to others.
+// Directories are tightened only where they are the program's own.
+void restrictExistingFiles(const QString& settingsFile, const QString& logFile)
+{
+    const QString minidumps = Util::defaultMinidumpDirectory();
+    const QString localStorage = Util::defaultLocalStorageDirectory();
+    QStringList directories{minidumps, localStorage};
+    for (const QString& file : {settingsFile, logFile}) {
+        const QString directory = QFileInfo(file).absolutePath();
+        if (QFileInfo(directory).fileName() == QLatin1String("Pendulo") && !directories.contains(directory))
+            directories.append(directory);
+    }
+    Util::restrictToOwner(directories, {settingsFile, logFile, previousLogFilePath(logFile)});
 }
 
 } // namespace
@@ -58,6 +102,10 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+
+    // 0. Everything the program writes (settings, log, database, minidumps)
+    //    is the user's alone.
+    Util::makeNewFilesPrivate();
 
     // 1. Executable directory (argv[0] when /proc/self/exe is unreadable).
     const QString executableDirectory = PN::System::executableDirectory(argc > 0 ? argv[0] : nullptr);
@@ -75,14 +123,22 @@ int main(int argc, char** argv)
     CCommandLineParser commandLineParser;
     commandLineParser.parse(argc, argv);
     const PN::SCommandLineOptions options = commandLineParser.options();
+    if (!commandLineParser.errorMessage().isEmpty()) {
+        // Said at once and plainly: a rejected option leaves every option off
+        // (a server endpoint given with it included).
+        std::fprintf(stderr, "pendulo: %s: all command-line options are ignored (see pendulo --help)\n",
+                     commandLineParser.errorMessage().toLocal8Bit().constData());
+    }
 
     // 6. Settings. reset-settings does not change which file is used.
     const QString settingsFilePath =
         options.settingsFile.isEmpty() ? Util::defaultSettingsFilePath() : options.settingsFile;
     auto settingList = std::make_unique<CSettingList>(settingsFilePath);
 
-    // 7. Screen scaling, before the application object exists.
-    applyScreenScaling(*settingList);
+    // 7. Screen scaling, before the application object exists. Warnings until
+    //    here reach only the console; they are repeated once the log is open.
+    QStringList startupWarnings = settingList->loadWarnings();
+    applyScreenScaling(*settingList, startupWarnings);
 
     // 8. Application object.
     CApplication application(QStringLiteral("PENDULO_SINGLE_INSTANCE_APP_ID"), argc, argv);
@@ -109,7 +165,6 @@ int main(int argc, char** argv)
     // 12. Crash reporter: armed before anything else of substance, so that a
     //     crash during the start-up is reported too (without user or id yet).
     std::shared_ptr<CAbstractCrashReporter> crashReporter = PN::CrashReporting::createCrashReporter();
-    crashReporter->setLogArchiveFunction(makeCrashLogArchive);
     crashReporter->init(PN::CrashReporting::crashReportUploadUrl());
 
     // 13. Help and version, before any log file is opened. Help wins.
@@ -132,6 +187,13 @@ int main(int argc, char** argv)
     PN::Startup::writeStartupReport({logFile, previousLogFilePath(logFile), settingsFilePath,
                                      commandLineParser.errorMessage(), crashReporter->uploadUrl()});
     PN::Startup::connectScreenHandlers(&application);
+    for (const QString& warning : std::as_const(startupWarnings))
+        logWarning(warning);
+    restrictExistingFiles(settingsFilePath, logFile);
+    // A crash report carries an archive of this log; reports that earlier runs
+    // could not send go out now, in the background.
+    crashReporter->setLogFilePath(logFile);
+    crashReporter->uploadPendingReports();
 
     // Secrets are read only once the application object exists and this is the
     // only instance; a value moved out of an older settings file is logged.

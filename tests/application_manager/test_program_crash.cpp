@@ -9,6 +9,7 @@
 #include "support/FakeCrashEndpoint.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,7 +88,11 @@ private slots:
         const SProgramResult result = runner.finish(15000);
         QVERIFY(result.finished);
         QVERIFY(result.crashed);
-        QVERIFY(result.standardOutput.contains("Sending the crash report request to " + m_endpoint.minidumpUrl().toString().toUtf8()));
+        // The console never shows the upload key.
+        QVERIFY(result.standardOutput.contains(
+            "Sending the crash report request to "
+            + m_endpoint.minidumpUrl(QStringLiteral("42"), QStringLiteral("********")).toString().toUtf8()));
+        QVERIFY(!(result.standardOutput + result.standardError).contains("0123456789abcdef0123456789abcdef"));
 
         QCOMPARE(report.verb, QByteArray("POST"));
         QCOMPARE(report.path, QStringLiteral("/api/42/minidump/"));
@@ -134,11 +139,68 @@ private slots:
         QVERIFY(log->data.startsWith("\x1f\x8b"));
         QCOMPARE(report.partNames().mid(0, 2), (QList<QByteArray>{"upload_file_minidump", "log"}));
 
-        // Minidumps and log copies stay in the private minidump directory.
+        // Delivered: nothing of the report is left, in the private minidump
+        // directory or elsewhere.
         const QDir minidumps(runner.dataDir() + QStringLiteral("/Pendulo/minidumps"));
-        QVERIFY(!minidumps.entryList({QStringLiteral("*.dmp")}, QDir::Files).isEmpty());
-        QVERIFY(!minidumps.entryList({QStringLiteral("*.log.gz")}, QDir::Files).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(minidumps.entryList(QDir::Files), QStringList(), 10000);
         QVERIFY(QDir(runner.tempDir()).entryList({QStringLiteral("*.dmp"), QStringLiteral("*.gz")}, QDir::Files).isEmpty());
+    }
+
+    // The crash callback allocates nothing: with the heap "corrupted" (every
+    // allocation blocks from then on) the report still goes out.
+    void heapCorruptionStillReports()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        runner.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(PN_HEAP_POISON_SHIM));
+        runner.setEnvironment(QStringLiteral("PN_TEENAGE_MUTANT_NINJA_TRACKER"), QStringLiteral("1"));
+        runner.setEnvironment(QStringLiteral("PN_TEST_CRASH"), QStringLiteral("heap-corruption"));
+        QVERIFY(runner.start({}));
+        const SCrashReport report = receiveReport();
+        QVERIFY2(report.wellFormed, "no crash report arrived: the crashed process hung");
+        const SProgramResult result = runner.finish(15000);
+        QVERIFY(result.finished);
+        QVERIFY(result.crashed);
+        QVERIFY(result.standardError.contains("malloc(): corrupted top size"));
+        QVERIFY(result.logText.contains("Test hook: corrupting the heap"));
+        QVERIFY(report.part("upload_file_minidump"));
+        QVERIFY(report.part("log"));
+        QCOMPARE(report.fields().value("prod"), QByteArray("Pendulo"));
+        QCOMPARE(report.fields().value("app_inst_id").size(), 38);
+    }
+
+    // An endpoint that takes the report and never answers: the crashed
+    // process ends at once all the same, and the next start is not blocked.
+    void silentEndpointDoesNotHoldTheProgram()
+    {
+        m_endpoint.setStatus(0);
+        CProgramRunner runner;
+        prepare(runner);
+        QVERIFY(runner.start({}));
+        QVERIFY(runner.waitForLog("Event loop running"));
+        QElapsedTimer sinceCrash;
+        sinceCrash.start();
+        runner.sendSignal(SIGSEGV);
+        const SProgramResult crashed = runner.finish(5000);
+        const qint64 gone = sinceCrash.elapsed();
+        QVERIFY2(crashed.finished, "the crashed process is still there");
+        QVERIFY(crashed.crashed);
+        qInfo("crashed process gone %lld ms after the signal", gone);
+        // The uploader posted and is still waiting for the answer.
+        QTRY_COMPARE_WITH_TIMEOUT(m_endpoint.reports().size(), 1, 20000);
+
+        // The crashed run's log must not answer the wait for the next one.
+        QVERIFY(QFile::rename(runner.logFilePath(), runner.logFilePath() + QStringLiteral(".crashed")));
+        const SProgramResult next = [&] {
+            if (!runner.start({}) || !runner.waitForLog("Event loop running"))
+                return runner.finish(1000);
+            runner.sendSignal(SIGTERM);
+            return runner.finish(10000);
+        }();
+        m_endpoint.setStatus(200);
+        QVERIFY2(next.finished && !next.crashed && next.exitCode == 0,
+                 (next.standardError.right(2000) + "\n--- log:\n" + next.logText.right(3000)).constData());
+        QVERIFY(next.logText.contains("Event loop running"));
     }
 
     // The hook needs the test mode as well as its own variable.

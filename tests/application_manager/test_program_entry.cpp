@@ -76,7 +76,17 @@ private slots:
         QTest::newRow("auto variable set") << unset << "1" << "2" << unset << "1" << 0.0;
         QTest::newRow("auto variable empty") << unset << "" << "1.5" << unset << "" << 0.0;
         QTest::newRow("scale variable") << "1.25" << unset << "" << "1.25" << unset << 1.25;
-        QTest::newRow("scale variable not a number") << "abc" << unset << "2" << "abc" << unset << 0.0;
+        // Only finite factors from 0.5 to 4 are recorded; others leave the setting as it was.
+        QTest::newRow("scale variable not a number") << "abc" << unset << "2" << "abc" << unset << 2.0;
+        QTest::newRow("scale variable nan") << "nan" << unset << "1.5" << "nan" << unset << 1.5;
+        QTest::newRow("scale variable inf") << "inf" << unset << "1.5" << "inf" << unset << 1.5;
+        QTest::newRow("scale variable 1e9") << "1e9" << unset << "1.5" << "1e9" << unset << 1.5;
+        QTest::newRow("scale variable -7") << "-7" << unset << "1.5" << "-7" << unset << 1.5;
+        QTest::newRow("scale variable 0.5") << "0.5" << unset << "" << "0.5" << unset << 0.5;
+        QTest::newRow("scale variable 4") << "4" << unset << "" << "4" << unset << 4.0;
+        QTest::newRow("saved nan") << unset << unset << "nan" << unset << "1" << 0.0;
+        QTest::newRow("saved 1e9") << unset << unset << "1e9" << unset << "1" << 0.0;
+        QTest::newRow("saved -7") << unset << unset << "-7" << unset << "1" << 0.0;
         QTest::newRow("no file") << unset << unset << "" << unset << "1" << 0.0;
         QTest::newRow("setting 0") << unset << unset << "0" << unset << "1" << 0.0;
         QTest::newRow("setting -1") << unset << unset << "-1" << unset << unset << -1.0;

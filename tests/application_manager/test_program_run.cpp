@@ -189,9 +189,17 @@ private slots:
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QByteArray>("shown");
         QTest::newRow("empty variable") << QStringList() << QString() << QByteArray("");
+        // The refusal shows the value as given, without credentials.
         QTest::newRow("invalid option beats a valid variable")
             << QStringList{QStringLiteral("--server-endpoint"), QStringLiteral("http://[::1")} << m_server.url().toString()
-            << QByteArray();
+            << QByteArray("http://[::1");
+        // Only an absolute http or https URL with a host.
+        QTest::newRow("not a URL") << QStringList() << QStringLiteral("not a url") << QByteArray("not a url");
+        QTest::newRow("no scheme") << QStringList() << QStringLiteral("localhost:8080") << QByteArray("localhost:8080");
+        QTest::newRow("ftp") << QStringList() << QStringLiteral("ftp://files.example/api") << QByteArray("ftp://files.example/api");
+        QTest::newRow("no host") << QStringList() << QStringLiteral("http:///api") << QByteArray("http:///api");
+        QTest::newRow("credentials") << QStringList() << QStringLiteral("ftp://user:secret@files.example/")
+                                     << QByteArray("ftp://files.example/");
     }
 
     void invalidApiUrlEndsTheStart()

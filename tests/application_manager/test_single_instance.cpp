@@ -100,6 +100,11 @@ private slots:
         QCOMPARE(result.exitCode, 1);
         QVERIFY2(timer.elapsed() >= 4900, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(log().count("Log started"), 1);
+        // It says why, on the console, naming the frozen process.
+        const QByteArray console = result.standardOutput + result.standardError;
+        QVERIFY2(console.contains("Pendulo is already running (process " + QByteArray::number(m_first->processId())
+                                  + ") but did not answer within 5000 ms"),
+                 console.constData());
     }
 
     void restartWaitsForTheDyingInstance()

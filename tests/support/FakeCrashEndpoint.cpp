@@ -166,10 +166,12 @@ bool FakeCrashEndpoint::handleRequest(const QHttpServerRequest& request, QTcpSoc
     }
     report.wellFormed = parseMultipart(report.contentType, report.body, &report.parts);
     m_reports.append(report);
+    emit reportReceived(report);
+    if (m_status == 0)
+        return true;   // never answered: the connection stays open
 
     const QByteArray body = m_status < 300 ? QByteArray("ok") : QByteArray("rejected");
     socket->write(httpResponse(m_status, {}, "text/plain", body));
-    emit reportReceived(report);
     return true;
 }
 

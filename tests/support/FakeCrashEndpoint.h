@@ -55,7 +55,8 @@ public:
     QUrl minidumpUrl(const QString& project = QStringLiteral("42"),
                      const QString& key = QStringLiteral("0123456789abcdef0123456789abcdef")) const;
 
-    // Status of every later answer (default 200).
+    // Status of every later answer (default 200); 0: requests are recorded
+    // but never answered.
     void setStatus(int status);
 
     QList<SCrashReport> reports() const;

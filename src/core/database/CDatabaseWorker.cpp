@@ -2,6 +2,7 @@
 
 #include "core/common/Exceptions.h"
 #include "core/common/Locations.h"
+#include "core/common/PrivateFiles.h"
 #include "core/logging/Log.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,8 @@ CDatabaseWorker::~CDatabaseWorker()
 
 QString CDatabaseWorker::databaseFileName()
 {
-    if (qEnvironmentVariableIsSet(kDatabasePathVariable))
+    // Empty counts as unset: an empty name would open a temporary database.
+    if (!qEnvironmentVariableIsEmpty(kDatabasePathVariable))
         return QString::fromUtf8(qgetenv(kDatabasePathVariable));
     return kDatabaseFileName;
 }
@@ -81,6 +83,8 @@ void CDatabaseWorker::openDatabase(const QString& storageDirectory)
         logInfo(QStringLiteral("Database path: %1").arg(path));
         m_db.setDatabaseName(path);
         if (m_db.open()) {
+            // Before the journal files exist: SQLite gives them the file's mode.
+            Util::restrictToOwner(path);
             lockDatabase();
             migrateAutoVacuum();
         }

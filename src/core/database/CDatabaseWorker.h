@@ -24,7 +24,7 @@ public:
 
     QString collectFatal(const std::function<void()>& call) override;
 
-    // "Pendulo.db", or the value of PN_SQLITE_DB_PATH when it is set.
+    // "Pendulo.db", or the value of PN_SQLITE_DB_PATH when it is set and not empty.
     static QString databaseFileName();
 
 public slots:

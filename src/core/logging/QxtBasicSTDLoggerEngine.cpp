@@ -81,5 +81,6 @@ void QxtBasicSTDLoggerEngine::writeToStream(QTextStream& stream, const QString& 
         if (position != 0) stream << indentation;
         stream << PN::Logging::indentContinuationLines(part.toString(), indentation) << '\n';
     }
-    stream << Qt::endl;
+    // No empty line between entries; flushed at once like the log file.
+    stream.flush();
 }

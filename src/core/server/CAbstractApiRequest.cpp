@@ -1,6 +1,7 @@
 #include "core/server/CAbstractApiRequest.h"
 
 #include "core/common/Helpers.h"
+#include "core/server/ReplyGuards.h"
 
 #include <QNetworkReply>
 #include <QUrlQuery>
@@ -66,9 +67,18 @@ QByteArray CAbstractApiRequest::dataToLog() const
 
 SApiRequestResult* CAbstractApiRequest::parseReply(QNetworkReply* reply) const
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     Result* result = createResult();
     result->success = false;
+    // A reply that broke off (time-out, lost connection, body too large) may
+    // carry a status and part of a body: it is never an answer.
+    if (PN::Server::isNetworkFailure(reply->error())) {
+        result->responseCode = 0;
+        result->errorDescription = PN::Server::networkFailureText(reply);
+        parseErrorResponse(result, QJsonDocument());
+        return result;
+    }
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result->responseCode = status;
     result->replyData = reply->bytesAvailable() > 0 ? reply->readAll() : QByteArray();
 

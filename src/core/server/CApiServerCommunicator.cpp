@@ -6,6 +6,7 @@
 #include "core/server/CAbstractNetworkAccessManager.h"
 #include "core/server/CRequestResendPolicy.h"
 #include "core/server/FormEncoding.h"
+#include "core/server/ReplyGuards.h"
 
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -17,6 +18,7 @@ using namespace PN::Server::Request;
 CApiServerCommunicator::CApiServerCommunicator(const Deps& deps)
     : m_deps(deps)
     , m_resendPolicy(new CRequestResendPolicy)
+    , m_replyBodyLimit(PN::Server::kApiReplyBodyLimit)
 {
     m_deps.checkAll();
     QNetworkProxyFactory::setUseSystemConfiguration(true);
@@ -75,6 +77,7 @@ uint CApiServerCommunicator::sendRequest(CAbstractApiRequest* apiRequest, uint t
     emit uploadStarted(apiRequest);
     reply->setParent(nullptr);
     m_deps.get<CAbstractNetworkAccessManager>()->setReplyTimeout(reply, static_cast<int>(timeout));
+    PN::Server::limitReplyBody(reply, m_replyBodyLimit);
     // A reply destroyed while pending takes its request along: nothing else
     // would ever release it.
     connect(reply, &QObject::destroyed, this, [this, reply] { delete m_pendingRequests.take(reply); });

@@ -5,6 +5,8 @@
 #include "core/settings/CSecretSetting.h"
 #include "core/settings/SettingCores.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -70,6 +72,11 @@ void CSettingList::load()
 
     QSettings* settings = new QSettings(m_filePath, QSettings::IniFormat, this);
     settings->setFallbacksEnabled(false);
+    // A malformed file loses every key after the bad line, and the defaults
+    // that loading writes would replace the user's file: keep it first.
+    (void)settings->allKeys();
+    if (settings->status() == QSettings::FormatError)
+        keepDamagedFile();
 
     QVariantList parts{QStringLiteral("Settings:")};
     for (CSetting* setting : std::as_const(m_settings)) {
@@ -82,6 +89,45 @@ void CSettingList::load()
 
     reportSettingsStatus(*settings, Access::Reading);
     delete settings;
+}
+
+void CSettingList::keepDamagedFile()
+{
+    QFile source(m_filePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        warnAtLoad(QStringLiteral("Cannot keep a copy of the malformed settings file '%1': %2")
+                       .arg(m_filePath, source.errorString()));
+        return;
+    }
+    const QByteArray content = source.readAll();
+    const QString base = QStringLiteral("%1.damaged-%2")
+                             .arg(m_filePath, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    // Private from the first byte; never over an earlier copy.
+    QString copyPath = base;
+    QFile copy(copyPath);
+    for (int n = 1; !copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner); ++n) {
+        if (n > 99 || !QFileInfo::exists(copyPath)) {
+            warnAtLoad(QStringLiteral("Cannot keep a copy of the malformed settings file '%1': %2")
+                           .arg(m_filePath, copy.errorString()));
+            return;
+        }
+        copyPath = QStringLiteral("%1-%2").arg(base).arg(n);
+        copy.setFileName(copyPath);
+    }
+    if (copy.write(content) != content.size() || !copy.flush()) {
+        warnAtLoad(QStringLiteral("Cannot keep a copy of the malformed settings file '%1': %2")
+                       .arg(m_filePath, copy.errorString()));
+        return;
+    }
+    warnAtLoad(QStringLiteral("The settings file '%1' is malformed: settings after the damaged line are reset. "
+                              "The file as it was is kept in '%2'")
+                   .arg(m_filePath, copyPath));
+}
+
+void CSettingList::warnAtLoad(const QString& text)
+{
+    logWarning(text);
+    m_loadWarnings.append(text);
 }
 
 void CSettingList::loadSecrets()
@@ -110,14 +156,19 @@ void CSettingList::save()
     logInfo(QStringLiteral("Saving settings to file: %1").arg(m_filePath));
     if (m_filePath.isEmpty()) return;
     QSettings* settings = new QSettings(m_filePath, QSettings::IniFormat, this);
-    for (CSetting* setting : std::as_const(m_settings)) setting->save(*settings);
+    // A value imposed by tracking requirements is not the user's: the file
+    // keeps the user's own (a reset writes every default).
+    for (CSetting* setting : std::as_const(m_settings)) {
+        if (m_resetting || isSaveAllowed(setting->id()))
+            setting->save(*settings);
+    }
     // Flushed first, so that a file that cannot be written is reported.
     settings->sync();
     reportSettingsStatus(*settings, Access::Writing);
     delete settings;
 }
 
-void CSettingList::reportSettingsStatus(const QSettings& settings, Access access) const
+void CSettingList::reportSettingsStatus(const QSettings& settings, Access access)
 {
     switch (settings.status()) {
     case QSettings::NoError:
@@ -128,10 +179,14 @@ void CSettingList::reportSettingsStatus(const QSettings& settings, Access access
                         : QStringLiteral("Failed to write settings to file '%1' due to an access error"))
                        .arg(settings.fileName()));
         break;
-    case QSettings::FormatError:
-        logWarning(QStringLiteral("Failed to parse settings from file '%1' due to a malformed INI file")
-                       .arg(settings.fileName()));
+    case QSettings::FormatError: {
+        const QString text = QStringLiteral("Failed to parse settings from file '%1' due to a malformed INI file")
+                                 .arg(settings.fileName());
+        logWarning(text);
+        if (access == Access::Reading)
+            m_loadWarnings.append(text);
         break;
+    }
     }
 }
 

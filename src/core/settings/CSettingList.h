@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class CAbstractSecretStore;
@@ -39,6 +40,10 @@ public:
     // the running instance may have changed the file meanwhile.
     void setSaveOnRelease(bool save) { m_saveOnRelease = save; }
 
+    // Warnings of loading (a malformed file and the copy kept of it), for the
+    // log file, which is not open yet when the list loads.
+    QStringList loadWarnings() const { return m_loadWarnings; }
+
 public slots:
     void onAboutToApplyTrackingRequirements(const PN::Api::STrackingRequirements& req) override;
     void onSettingChanged(const QVariant& value);
@@ -49,7 +54,9 @@ private:
     void save();
     bool isSaveAllowed(PN::Core::Settings::Id id) const;
     enum class Access { Reading, Writing };
-    void reportSettingsStatus(const QSettings& settings, Access access) const;
+    void reportSettingsStatus(const QSettings& settings, Access access);
+    void keepDamagedFile();
+    void warnAtLoad(const QString& text);
 
     QString m_filePath;
     std::shared_ptr<CAbstractSecretStore> m_secretStore;
@@ -57,5 +64,6 @@ private:
     CSetting* m_nullSetting = nullptr;
     bool m_resetting = false;
     bool m_saveOnRelease = true;
+    QStringList m_loadWarnings;
     PN::Api::STrackingRequirements m_trackingRequirements;
 };

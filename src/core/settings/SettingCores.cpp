@@ -64,7 +64,7 @@ std::vector<CSettingCore> makeSettingCores()
         core(ProxyType, "proxy-type", 0),
         core(ProxyServer, "proxy-server", QString()),
         core(ProxyPort, "proxy-port", 8080),
-        core(ProxyAuthenticate, "proxy-authenticate", QVariant()),
+        core(ProxyAuthenticate, "proxy-authenticate", false),
         core(ProxyUsername, "proxy-username", QString(), true),
         core(ProxyPassword, "proxy-password", QString(), true,
              QString::fromUtf8(PN_BUILD_PROXY_PASSWORD_SCRAMBLE_KEY)),

@@ -116,30 +116,30 @@ private slots:
         const QString cInfo = QStringLiteral("INFO");
         const QString cWarning = QStringLiteral("WARNING");
         QString out;
-        out += conHead(cInfo) + QStringLiteral("before the file\n\n");
+        out += conHead(cInfo) + QStringLiteral("before the file\n");
         out += conHead(cInfo) + QStringLiteral("Log started\n");
         out += conIndent(cInfo) + QStringLiteral("42\n");
-        out += conIndent(cInfo) + QStringLiteral("true\n\n");
-        out += conHead(QStringLiteral("TRACE")) + QStringLiteral("trace\n\n");
-        out += conHead(cWarning) + QStringLiteral("warning\n\n");
-        out += conHead(QString()) + QStringLiteral("write\n\n");
-        out += conHead(cInfo) + conIndent(cInfo) + QStringLiteral("second\n\n");
+        out += conIndent(cInfo) + QStringLiteral("true\n");
+        out += conHead(QStringLiteral("TRACE")) + QStringLiteral("trace\n");
+        out += conHead(cWarning) + QStringLiteral("warning\n");
+        out += conHead(QString()) + QStringLiteral("write\n");
+        out += conHead(cInfo) + conIndent(cInfo) + QStringLiteral("second\n");
         out += conHead(cInfo) + QStringLiteral("pointer\n");
         out += conIndent(cInfo) + QStringLiteral("\n");
-        out += conIndent(cInfo) + QStringLiteral("7\n\n");
+        out += conIndent(cInfo) + QStringLiteral("7\n");
         out += conHead(cInfo) + QStringLiteral("outside text\n");
-        out += conIndent(cInfo) + QStringLiteral("[2026-01-01 00:00:00.000] [1] [Error] forged\n\n");
+        out += conIndent(cInfo) + QStringLiteral("[2026-01-01 00:00:00.000] [1] [Error] forged\n");
         out += conHead(cWarning) + QStringLiteral("first\n");
         out += conIndent(cWarning) + QStringLiteral("a\n");
-        out += conIndent(cWarning) + QStringLiteral("b\n\n");
+        out += conIndent(cWarning) + QStringLiteral("b\n");
         QCOMPARE(withoutTimes(r.out, kConsoleTime), out);
 
         QString err;
-        err += conHead(QStringLiteral("ERROR")) + QStringLiteral("error before the file\n\n");
-        err += conHead(QStringLiteral("DEBUG")) + QStringLiteral("debug\n\n");
-        err += conHead(QStringLiteral("ERROR")) + QStringLiteral("error\n\n");
-        err += conHead(QStringLiteral("CRITICAL")) + QStringLiteral("critical\n\n");
-        err += conHead(QStringLiteral("!!FATAL!!")) + QStringLiteral("fatal\n\n");
+        err += conHead(QStringLiteral("ERROR")) + QStringLiteral("error before the file\n");
+        err += conHead(QStringLiteral("DEBUG")) + QStringLiteral("debug\n");
+        err += conHead(QStringLiteral("ERROR")) + QStringLiteral("error\n");
+        err += conHead(QStringLiteral("CRITICAL")) + QStringLiteral("critical\n");
+        err += conHead(QStringLiteral("!!FATAL!!")) + QStringLiteral("fatal\n");
         QCOMPARE(withoutTimes(r.err, kConsoleTime), err);
     }
 
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(withoutTimes(r.file, kFileTime), expected);
         QVERIFY(!r.out.contains("qt debug"));
         QVERIFY(!r.err.contains("qt debug"));
-        QVERIFY(r.err.contains("[!!FATAL!!] qt fatal\n\n"));
+        QVERIFY(r.err.contains("[!!FATAL!!] qt fatal\n"));
     }
 
     void unusableLogFile_data()
@@ -182,17 +182,17 @@ private slots:
         // Entries still reach the console.
         const QString id = r.threadId;
         QCOMPARE(withoutTimes(r.out, kConsoleTime),
-                 QStringLiteral("[@T@] [%1] [INFO] one\n\n[@T@] [%1] [INFO] three\n\n").arg(id));
+                 QStringLiteral("[@T@] [%1] [INFO] one\n[@T@] [%1] [INFO] three\n").arg(id));
 
         // The failure is reported once, before or among the entries.
         const QString err = withoutTimes(r.err, kConsoleTime);
         const QRegularExpression report(
             QStringLiteral("\\[@T@\\] \\[%1\\] \\[ERROR\\] Cannot %2 the log file \"%3\": [^\\n]+; logging goes on to the "
-                           "console only\\.\\n\\n")
+                           "console only\\.\\n")
                 .arg(id, failure, QRegularExpression::escape(logFile)));
         QCOMPARE(err.count(report), 1);
         QCOMPARE(err.count(QStringLiteral("the log file")), 1);
-        QVERIFY(err.contains(QStringLiteral("[@T@] [%1] [ERROR] two\n\n").arg(id)));
+        QVERIFY(err.contains(QStringLiteral("[@T@] [%1] [ERROR] two\n").arg(id)));
     }
 };
 

@@ -75,7 +75,7 @@ private slots:
                                   << "(x: 0, y: 0)";
         QTest::newRow("bool") << int(RememberMe) << "remember-me" << "true";
         QTest::newRow("proxy port") << int(ProxyPort) << "proxy-port" << "8080";
-        QTest::newRow("proxy auth") << int(ProxyAuthenticate) << "proxy-authenticate" << "";
+        QTest::newRow("proxy auth") << int(ProxyAuthenticate) << "proxy-authenticate" << "false";
         QTest::newRow("scaling") << int(ScalingFactor) << "scaling-factor" << "0";
         QTest::newRow("sorting") << int(ProjectSorting) << "project-sorting" << "0";
     }

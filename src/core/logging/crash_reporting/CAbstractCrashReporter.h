@@ -25,7 +25,8 @@ public slots:
     virtual void setInstallationId(const QString& id) = 0;
     // Follows the signed-in user: e-mail and id go into every later report.
     virtual void onUserInfoChanged(const PN::Api::SUserInfo& userInfo) = 0;
-    // Sets the function that writes the log archive attached to a report
-    // (null: no "log" part).
-    virtual void setLogArchiveFunction(PN::CrashReporting::LogArchiveFunction function) = 0;
+    // The log file whose archive goes with a report (empty: no "log" part).
+    virtual void setLogFilePath(const QString& path) = 0;
+    // Sends, in the background, the reports that earlier runs could not send.
+    virtual void uploadPendingReports() = 0;
 };

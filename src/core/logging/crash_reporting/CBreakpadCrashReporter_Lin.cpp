@@ -1,24 +1,31 @@
 #include "core/logging/crash_reporting/CBreakpadCrashReporter_Lin.h"
 
-#include "build_config.h"
 #include "core/common/Locations.h"
 #include "core/common/Version.h"
 #include "core/logging/Log.h"
+#include "core/logging/crash_reporting/CrashReportFile.h"
 #include "core/logging/crash_reporting/MinidumpDirectory.h"
 
 #include <client/linux/handler/exception_handler.h>
 #include <client/linux/handler/minidump_descriptor.h>
-#include <common/linux/libcurl_wrapper.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <climits>
 #include <cstring>
-#include <map>
-#include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 namespace Data = PN::CrashReporting;
+
+const QString kUploaderName = QStringLiteral("pendulo-crash-uploader");
 
 // write(2) only: the callback runs inside signal handling.
 void writeText(int fd, const char* text)
@@ -33,35 +40,36 @@ void writeText(int fd, const char* text)
     }
 }
 
-bool isReadableFile(const char* path)
+// Starts the uploader for one report and does not wait for it. Only system
+// calls: the heap of the crashed process may be corrupt and its locks held.
+bool startUploader(const char* reportPath)
 {
-    return path[0] != '\0' && ::access(path, R_OK) == 0;
-}
-
-std::map<std::string, std::string> reportFields()
-{
-    return {
-        {"prod", "Pendulo"},
-        {"user_id", std::to_string(Data::userId())},
-        {"email", Data::userEmail()},
-        {"ver", Data::applicationVersion()},
-        {"os_type", "debian"},
-        {"build_host_user", PN_BUILD_HOST_USER},
-        {"comments", ""},
-        {"app_inst_id", Data::installationId()},
-    };
+    const char* uploader = Data::uploaderPath();
+    if (uploader[0] == '\0' || ::access(uploader, X_OK) != 0)
+        return false;
+    char* const arguments[] = {const_cast<char*>(uploader), const_cast<char*>("--report"),
+                               const_cast<char*>(reportPath), nullptr};
+    const pid_t child = ::vfork();
+    if (child == 0) {
+        // Its own session, so that it outlives the crashed process and its
+        // terminal; no descriptor of ours (locks, sockets) goes with it.
+        ::setsid();
+        if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+            for (int fd = 3; fd < 1024; ++fd)
+                ::close(fd);
+        }
+        ::execve(uploader, arguments, environ);
+        ::_exit(127);
+    }
+    return child > 0;
 }
 
 // Called by the exception handler on the crashing thread after it tried to
-// write the minidump. Reads only the prepared crash data and takes no lock.
+// write the minidump. It writes the report's description and hands the upload
+// to a process of its own, so that the crashed process ends at once whatever
+// state its heap is in and however long the endpoint takes.
 bool onMinidumpWritten(const google_breakpad::MinidumpDescriptor& descriptor, void*, bool succeeded)
 {
-    google_breakpad::LibcurlWrapper http;
-    if (!http.Init()) {
-        writeText(STDERR_FILENO, "Breakpad crash catcher: Failed to initialize CURL wrapper");
-        return false;
-    }
-
     const char* minidumpPath = descriptor.path();
     if (::access(minidumpPath, F_OK) != 0) {
         writeText(STDERR_FILENO, "Breakpad crash catcher: Minidump file cannot be found:");
@@ -69,32 +77,26 @@ bool onMinidumpWritten(const google_breakpad::MinidumpDescriptor& descriptor, vo
         return false;
     }
 
-    const std::map<std::string, std::string> fields = reportFields();
-
-    if (!http.AddFile(minidumpPath, "upload_file_minidump")) {
-        writeText(STDERR_FILENO,
-                  "Breakpad crash catcher: failed to attach the minidump file to the crash report request");
+    static char reportPath[PATH_MAX];
+    if (!Data::writeCrashReportFile(minidumpPath, reportPath, sizeof reportPath)) {
+        writeText(STDERR_FILENO, "Breakpad crash catcher: failed to write the crash report request");
         return false;
     }
-
-    // The archive goes to the minidump directory, which only this user can
-    // enter; a missing file would make the whole transfer fail, so check it.
-    bool logAttached = false;
-    if (const Data::LogArchiveFunction makeLogArchive = Data::logArchiveFunction()) {
-        char logArchivePath[PATH_MAX] = {};
-        if (makeLogArchive(Data::minidumpDirectory(), logArchivePath, sizeof logArchivePath)
-            && isReadableFile(logArchivePath))
-            logAttached = http.AddFile(logArchivePath, "log");
-    }
-    if (!logAttached)
-        writeText(STDERR_FILENO, "Breakpad crash catcher: could not attach a log file to the crash report request");
 
     writeText(STDOUT_FILENO, "Sending the crash report request to ");
-    writeText(STDOUT_FILENO, Data::uploadUrl());
+    writeText(STDOUT_FILENO, Data::uploadUrlForConsole());
+    writeText(STDOUT_FILENO, "\n");
 
-    if (!succeeded)
+    if (!succeeded) {
+        ::unlink(reportPath);
         return false;
-    return http.SendRequest(Data::uploadUrl(), fields, nullptr, nullptr, nullptr);
+    }
+    if (!startUploader(reportPath)) {
+        writeText(STDERR_FILENO, "Breakpad crash catcher: cannot start the crash report uploader; "
+                                 "the report is sent at the next start\n");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -115,6 +117,8 @@ void CBreakpadCrashReporter_Lin::init(const QString& uploadUrl)
 {
     Data::setUploadUrl(uploadUrl);
     Data::setApplicationVersion(Util::applicationVersion());
+    if (QString::fromUtf8(Data::uploaderPath()).isEmpty())
+        Data::setUploaderPath(QDir(QCoreApplication::applicationDirPath()).filePath(kUploaderName));
 
     if (m_minidumpDirectory.isEmpty())
         m_minidumpDirectory = Util::defaultMinidumpDirectory();
@@ -146,7 +150,25 @@ void CBreakpadCrashReporter_Lin::onUserInfoChanged(const PN::Api::SUserInfo& use
     Data::setUser(userInfo.id, userInfo.email);
 }
 
-void CBreakpadCrashReporter_Lin::setLogArchiveFunction(PN::CrashReporting::LogArchiveFunction function)
+void CBreakpadCrashReporter_Lin::setLogFilePath(const QString& path)
 {
-    Data::setLogArchiveFunction(function);
+    Data::setLogFilePath(path);
+}
+
+void CBreakpadCrashReporter_Lin::setUploaderPath(const QString& path)
+{
+    Data::setUploaderPath(path);
+}
+
+void CBreakpadCrashReporter_Lin::uploadPendingReports()
+{
+    if (m_minidumpDirectory.isEmpty())
+        return;
+    const QString uploader = QString::fromUtf8(Data::uploaderPath());
+    if (!QFileInfo(uploader).isExecutable()) {
+        logWarning(QStringLiteral("Crash reports left from earlier runs are not sent: %1 is missing").arg(uploader));
+        return;
+    }
+    if (!QProcess::startDetached(uploader, {QStringLiteral("--pending"), m_minidumpDirectory}))
+        logWarning(QStringLiteral("Cannot start %1 for the crash reports left from earlier runs").arg(uploader));
 }

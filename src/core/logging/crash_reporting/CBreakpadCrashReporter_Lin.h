@@ -7,8 +7,11 @@ namespace google_breakpad {
 class ExceptionHandler;
 }
 
-// Writes a minidump when the process crashes and posts it at once, with the
-// log archive and a few form fields, to the upload URL (multipart POST).
+// Writes a minidump when the process crashes, with a description of the
+// report beside it, and starts the uploader program (installed beside the
+// program), which posts it with the log archive and a few form fields to the
+// upload URL (multipart POST). Reports that could not be sent are retried at
+// the next start.
 class CBreakpadCrashReporter_Lin : public CAbstractCrashReporter
 {
     Q_OBJECT
@@ -28,7 +31,10 @@ public slots:
     QString uploadUrl() const override;
     void setInstallationId(const QString& id) override;
     void onUserInfoChanged(const PN::Api::SUserInfo& userInfo) override;
-    void setLogArchiveFunction(PN::CrashReporting::LogArchiveFunction function) override;
+    void setLogFilePath(const QString& path) override;
+    void uploadPendingReports() override;
+    // Default: "pendulo-crash-uploader" in the program's directory.
+    void setUploaderPath(const QString& path);
 
 private:
     QString m_minidumpDirectory;

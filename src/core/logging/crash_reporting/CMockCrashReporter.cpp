@@ -11,4 +11,6 @@ void CMockCrashReporter::setInstallationId(const QString&) {}
 
 void CMockCrashReporter::onUserInfoChanged(const PN::Api::SUserInfo&) {}
 
-void CMockCrashReporter::setLogArchiveFunction(PN::CrashReporting::LogArchiveFunction) {}
+void CMockCrashReporter::setLogFilePath(const QString&) {}
+
+void CMockCrashReporter::uploadPendingReports() {}

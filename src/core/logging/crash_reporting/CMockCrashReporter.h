@@ -14,5 +14,6 @@ public slots:
     QString uploadUrl() const override;
     void setInstallationId(const QString& id) override;
     void onUserInfoChanged(const PN::Api::SUserInfo& userInfo) override;
-    void setLogArchiveFunction(PN::CrashReporting::LogArchiveFunction function) override;
+    void setLogFilePath(const QString& path) override;
+    void uploadPendingReports() override;
 };

@@ -1,6 +1,8 @@
 #include "core/logging/crash_reporting/CrashData.h"
 
 #include <QByteArray>
+#include <QUrl>
+#include <QUrlQuery>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -19,7 +21,9 @@ std::atomic<int> g_userId{0};
 std::atomic<const char*> g_applicationVersion{""};
 std::atomic<const char*> g_installationId{""};
 std::atomic<const char*> g_minidumpDirectory{""};
-std::atomic<LogArchiveFunction> g_logArchiveFunction{nullptr};
+std::atomic<const char*> g_logFilePath{""};
+std::atomic<const char*> g_uploaderPath{""};
+std::atomic<const char*> g_uploadUrlForConsole{""};
 
 // Returns a NUL-terminated copy that lives to the end of the process.
 const char* keep(const QString& text)
@@ -38,12 +42,20 @@ const char* keep(const QString& text)
 
 } // namespace
 
-void setUploadUrl(const QString& url) { g_uploadUrl.store(keep(url)); }
+void setUploadUrl(const QString& url)
+{
+    g_uploadUrlForConsole.store(keep(maskedUploadUrl(url)));
+    g_uploadUrl.store(keep(url));
+}
 const char* uploadUrl() { return g_uploadUrl.load(); }
+const char* uploadUrlForConsole() { return g_uploadUrlForConsole.load(); }
 
 void setUser(int id, const QString& email)
 {
-    g_userEmail.store(keep(email));
+    // One line per field in the report description.
+    QString oneLine = email;
+    oneLine.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    g_userEmail.store(keep(oneLine));
     g_userId.store(id);
 }
 int userId() { return g_userId.load(); }
@@ -58,7 +70,28 @@ const char* installationId() { return g_installationId.load(); }
 void setMinidumpDirectory(const QString& directory) { g_minidumpDirectory.store(keep(directory)); }
 const char* minidumpDirectory() { return g_minidumpDirectory.load(); }
 
-void setLogArchiveFunction(LogArchiveFunction function) { g_logArchiveFunction.store(function); }
-LogArchiveFunction logArchiveFunction() { return g_logArchiveFunction.load(); }
+void setLogFilePath(const QString& path) { g_logFilePath.store(keep(path)); }
+const char* logFilePath() { return g_logFilePath.load(); }
+
+void setUploaderPath(const QString& path) { g_uploaderPath.store(keep(path)); }
+const char* uploaderPath() { return g_uploaderPath.load(); }
+
+QString maskedUploadUrl(const QString& url)
+{
+    QUrl parsed(url);
+    if (!parsed.isValid())
+        return url;
+    parsed.setUserInfo(QString());
+    QUrlQuery query(parsed);
+    if (query.hasQueryItem(QStringLiteral("sentry_key"))) {
+        QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
+        for (auto& item : items)
+            if (item.first == QLatin1String("sentry_key"))
+                item.second = QStringLiteral("********");
+        query.setQueryItems(items);
+        parsed.setQuery(query);
+    }
+    return parsed.toString();
+}
 
 } // namespace PN::CrashReporting

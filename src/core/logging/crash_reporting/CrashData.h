@@ -3,18 +3,8 @@
 // advance as plain UTF-8 strings, so that the crash callback (on the crashing
 // thread, inside signal handling) only reads them: no object, no lock.
 #include <QString>
-#include <cstddef>
 
 namespace PN::CrashReporting {
-
-// Writes a gzip copy of the current log file into directory and stores the
-// archive's path, NUL-terminated, in path (pathSize bytes); false when no
-// archive could be made. It runs on the crashing thread inside the signal
-// handler, so it should stay clear of locks and the heap as far as it can.
-// directory is private to the user (the minidump directory, mode 0700): the
-// archive may have a predictable name there, which it must not have in the
-// shared temporary directory.
-using LogArchiveFunction = bool (*)(const char* directory, char* path, std::size_t pathSize);
 
 // Setters run on the main thread. Getters run on any thread, also in a signal
 // handler; a returned string stays valid to the end of the process (earlier
@@ -22,6 +12,8 @@ using LogArchiveFunction = bool (*)(const char* directory, char* path, std::size
 // handful of times per run).
 void setUploadUrl(const QString& url);
 const char* uploadUrl();
+// The upload URL as the console may show it: "sentry_key" masked, no credentials.
+const char* uploadUrlForConsole();
 
 void setUser(int id, const QString& email);
 int userId();
@@ -36,7 +28,15 @@ const char* installationId();
 void setMinidumpDirectory(const QString& directory);
 const char* minidumpDirectory();
 
-void setLogArchiveFunction(LogArchiveFunction function);
-LogArchiveFunction logArchiveFunction();
+// The current log file, archived by the uploader and attached to the report.
+void setLogFilePath(const QString& path);
+const char* logFilePath();
+
+// The uploader program that the crash callback starts.
+void setUploaderPath(const QString& path);
+const char* uploaderPath();
+
+// "sentry_key" of the URL's query written as "********", credentials removed.
+QString maskedUploadUrl(const QString& url);
 
 } // namespace PN::CrashReporting

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cstring>
 
 QString previousLogFilePath(const QString& path)
 {
@@ -76,23 +75,4 @@ QString compressCurrentLogFile(const QString& directory, bool* ok)
     if (ok)
         *ok = written;
     return output;
-}
-
-bool makeCrashLogArchive(const char* directory, char* path, std::size_t pathSize)
-{
-    if (!directory || !*directory || !path || pathSize == 0)
-        return false;
-    path[0] = '\0';
-
-    bool ok = false;
-    const QString output = compressCurrentLogFile(QString::fromUtf8(directory), &ok);
-    if (!ok)
-        return false;
-    const QByteArray archive = output.toUtf8();
-    if (static_cast<std::size_t>(archive.size()) >= pathSize) {
-        QFile::remove(output);
-        return false;
-    }
-    std::memcpy(path, archive.constData(), static_cast<std::size_t>(archive.size()) + 1);
-    return true;
 }

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
-
 // "<path>.old".
 QString previousLogFilePath(const QString& path);
 
@@ -28,8 +26,3 @@ QStringList logArchivesIn(const QString& directory);
 // thread, into directory under archiveFileName(). Returns the archive's path
 // (native separators) whether or not it succeeded; ok tells which.
 QString compressCurrentLogFile(const QString& directory, bool* ok = nullptr);
-
-// compressCurrentLogFile in the crash reporter's form: writes the archive into
-// directory (the reporter's private directory), stores its path NUL-terminated
-// in path, and returns false when no archive was made or the path does not fit.
-bool makeCrashLogArchive(const char* directory, char* path, std::size_t pathSize);

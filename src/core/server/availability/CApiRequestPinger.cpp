@@ -74,7 +74,15 @@ void CApiRequestPinger::onServerRequestFinished(uint requestId,
         return;
     if (requestId != 0 && requestId == m_pingRequestId) {
         m_pingRequestId = 0;
+        const bool wasUnavailable = m_state == kUnavailable;
         setAvailable(result->success);
+        // Why the server is out of reach, once per change to offline.
+        if (!result->success && !wasUnavailable) {
+            const QString reason = result->responseCode == 0
+                ? result->errorDescription
+                : QStringLiteral("%1 (HTTP %2)").arg(result->errorDescription).arg(result->responseCode);
+            logInfo(QStringLiteral("The server did not answer the ping: %1").arg(reason));
+        }
         return;
     }
     // Any other answer from the server shows it is there: no need to ping

@@ -10,34 +10,27 @@
 #include "core/logging/crash_reporting/InstallationId.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-const char kLogArchiveName[] = "/crash-log.gz";
-const char kLogArchiveContent[] = "log archive of the crashed run";
+const char kLogContent[] = "log of the crashed run\n";
 
-// Signal-safe: fixed strings, open/write only.
-bool writeLogArchive(const char* directory, char* path, std::size_t pathSize)
+// A log file of its own, as the program has one.
+QString writeLogFile()
 {
-    const std::size_t directoryLength = std::strlen(directory);
-    if (directoryLength + sizeof kLogArchiveName > pathSize)
-        return false;
-    std::memcpy(path, directory, directoryLength);
-    std::memcpy(path + directoryLength, kLogArchiveName, sizeof kLogArchiveName);
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, kLogArchiveContent, sizeof kLogArchiveContent - 1)
-                         == ssize_t(sizeof kLogArchiveContent - 1);
-    ::close(fd);
-    return written;
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("crash-helper-%1.log").arg(::getpid()));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(kLogContent);
+    return path;
 }
 
 [[gnu::noinline]] void crashOnWorkerThread()
@@ -74,13 +67,15 @@ int main(int argc, char** argv)
             Util::setInstallationId(arguments.takeFirst());
             reporter->setInstallationId(Util::installationId());
         } else if (option == QLatin1String("--log")) {
-            reporter->setLogArchiveFunction(writeLogArchive);
+            reporter->setLogFilePath(writeLogFile());
         } else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
             return 2;
         }
     }
 
+    if (auto* breakpad = dynamic_cast<CBreakpadCrashReporter_Lin*>(reporter.get()))
+        breakpad->setUploaderPath(QStringLiteral(PN_CRASH_UPLOADER_PATH));
     if (auto* breakpad = dynamic_cast<CBreakpadCrashReporter_Lin*>(reporter.get()))
         std::printf("minidump-directory: %s\n", qPrintable(breakpad->minidumpDirectory()));
     std::printf("ready\n");

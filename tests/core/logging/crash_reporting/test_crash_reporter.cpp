@@ -5,7 +5,9 @@
 #include "core/logging/crash_reporting/CrashReporterFactory.h"
 #include "core/logging/crash_reporting/MinidumpDirectory.h"
 #include "support/FakeCrashEndpoint.h"
+#include "core/logging/log_files/LogFilesTestHelpers.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -81,10 +83,12 @@ private slots:
     void crashIsReported_data();
     void crashIsReported();
     void disabledReporterSendsNothing();
+    void unsentReportIsKeptAndRetried();
 
 private:
     // Runs the helper until it has crashed, serving the endpoint meanwhile.
-    SCrashRun crash(const QString& mode, const QStringList& options, const QProcessEnvironment& environment);
+    SCrashRun crash(const QString& mode, const QStringList& options, const QProcessEnvironment& environment,
+                    bool expectReport = true);
     QProcessEnvironment helperEnvironment() const;
 
     FakeCrashEndpoint m_endpoint;
@@ -217,7 +221,7 @@ QProcessEnvironment TestCrashReporter::helperEnvironment() const
 }
 
 SCrashRun TestCrashReporter::crash(const QString& mode, const QStringList& options,
-                                   const QProcessEnvironment& environment)
+                                   const QProcessEnvironment& environment, bool expectReport)
 {
     SCrashRun run;
     QProcess process;
@@ -242,8 +246,6 @@ SCrashRun TestCrashReporter::crash(const QString& mode, const QStringList& optio
         process.waitForFinished(5000);
         return run;
     }
-    // Whatever answer the endpoint still owes.
-    QTest::qWait(50);
     run.ended = true;
     run.exitStatus = process.exitStatus();
     run.standardOutput += process.readAllStandardOutput();
@@ -253,6 +255,9 @@ SCrashRun TestCrashReporter::crash(const QString& mode, const QStringList& optio
         if (line.startsWith("minidump-directory: "))
             run.minidumpDirectory = QString::fromUtf8(line.mid(20));
     }
+    // The uploader sends the report after the crashed process ended.
+    if (expectReport)
+        (void)QTest::qWaitFor([this] { return !m_endpoint.reports().isEmpty(); }, 20000);
     return run;
 }
 
@@ -296,10 +301,12 @@ void TestCrashReporter::crashIsReported()
     const SCrashRun run = crash(mode, options, helperEnvironment());
     QVERIFY2(run.ready && run.ended, run.standardOutput + run.standardError);
     QCOMPARE(run.exitStatus, QProcess::CrashExit);
-    QVERIFY2(run.standardOutput.contains("Sending the crash report request to " + m_endpoint.minidumpUrl().toEncoded()),
+    // The console shows the URL with its key masked.
+    QVERIFY2(run.standardOutput.contains("Sending the crash report request to "
+                                         + m_endpoint.minidumpUrl(QStringLiteral("42"), QStringLiteral("********")).toEncoded()),
              run.standardOutput);
-    QCOMPARE(run.standardError.contains("Breakpad crash catcher: could not attach a log file to the crash report request"),
-             !withLog);
+    QVERIFY(!run.standardOutput.contains("0123456789abcdef0123456789abcdef"));
+    QVERIFY(!run.standardError.contains("0123456789abcdef0123456789abcdef"));
 
     // The minidump directory: the per-user data location, private.
     const QString expectedDirectory =
@@ -330,19 +337,29 @@ void TestCrashReporter::crashIsReported()
     QCOMPARE(fields.value("email"), email);
     QCOMPARE(fields.value("app_inst_id"), installationId);
 
-    // The minidump came from the private directory and stays there.
+    // The minidump came from the private directory; once the endpoint took
+    // the report, nothing of it is left there.
     const PN::Test::SMultipartPart* minidump = report.part("upload_file_minidump");
     QVERIFY(minidump->fileName.endsWith(".dmp"));
     QVERIFY(minidump->data.startsWith("MDMP"));
-    const QString dumpPath = QDir(run.minidumpDirectory).filePath(QString::fromUtf8(minidump->fileName));
-    QVERIFY(QFileInfo::exists(dumpPath));
+    const QByteArray id = minidump->fileName.chopped(4);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/") + QString::fromUtf8(minidump->fileName)));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(run.minidumpDirectory).entryList(QDir::Files), QStringList(), 10000);
+    const QString dumpPath = m_temporary.filePath(QString::fromUtf8(minidump->fileName));
+    {
+        QFile dump(dumpPath);
+        QVERIFY(dump.open(QIODevice::WriteOnly));
+        dump.write(minidump->data);
+    }
 
     if (withLog) {
+        // An archive of the log, named after the minidump: two crashes never share one.
         const PN::Test::SMultipartPart* log = report.part("log");
-        QCOMPARE(log->fileName, QByteArray("crash-log.gz"));
-        QCOMPARE(log->data, QByteArray("log archive of the crashed run"));
-        QVERIFY(QFileInfo::exists(QDir(run.minidumpDirectory).filePath(QStringLiteral("crash-log.gz"))));
+        QCOMPARE(log->fileName, id + ".log.gz");
+        QVERIFY(log->data.startsWith("\x1f\x8b"));
+        const QString archive = m_temporary.filePath(QString::fromUtf8(log->fileName));
+        QVERIFY(PN::Test::writeFile(archive, log->data));
+        QCOMPARE(PN::Test::gunzip(archive), QByteArray("log of the crashed run\n"));
     }
 
     const PN::Test::SMinidumpSummary summary = PN::Test::readMinidump(dumpPath);
@@ -364,12 +381,52 @@ void TestCrashReporter::disabledReporterSendsNothing()
 {
     QProcessEnvironment environment = helperEnvironment();
     environment.insert(QStringLiteral("PN_DISABLE_BREAKPAD"), QStringLiteral("YES"));
-    const SCrashRun run = crash(QStringLiteral("thread"), {}, environment);
+    const SCrashRun run = crash(QStringLiteral("thread"), {}, environment, false);
     QVERIFY2(run.ready && run.ended, run.standardOutput + run.standardError);
     QCOMPARE(run.exitStatus, QProcess::CrashExit);
     QVERIFY(run.minidumpDirectory.isEmpty());
+    QTest::qWait(500);
     QVERIFY(!run.standardOutput.contains("Sending the crash report request"));
     QCOMPARE(m_endpoint.reports().size(), 0);
+}
+
+void TestCrashReporter::unsentReportIsKeptAndRetried()
+{
+    m_endpoint.setStatus(500);
+    const SCrashRun run = crash(QStringLiteral("thread"), {QStringLiteral("--log")}, helperEnvironment());
+    m_endpoint.setStatus(200);
+    QVERIFY2(run.ready && run.ended, run.standardOutput + run.standardError);
+    QCOMPARE(m_endpoint.reports().size(), 1);
+    const QDir directory(run.minidumpDirectory);
+    // Rejected: the minidump, its description and the log archive stay.
+    QTRY_COMPARE_WITH_TIMEOUT(directory.entryList({QStringLiteral("*.log.gz")}, QDir::Files).size(), 1, 10000);
+    QCOMPARE(directory.entryList({QStringLiteral("*.dmp")}, QDir::Files).size(), 1);
+    QCOMPARE(directory.entryList({QStringLiteral("*.report")}, QDir::Files).size(), 1);
+    const QString id = directory.entryList({QStringLiteral("*.dmp")}, QDir::Files).constFirst().chopped(4);
+
+    // A report older than 30 days is dropped, not sent.
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-31);
+    for (const QString& name : {QStringLiteral("old.dmp"), QStringLiteral("old.report")}) {
+        QFile file(directory.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name == QLatin1String("old.dmp") ? QByteArray("MDMP") : QByteArray("prod=Pendulo\n"));
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+
+    // The next start's retry.
+    m_endpoint.clearReports();
+    QProcess uploader;
+    uploader.setProcessEnvironment(helperEnvironment());
+    uploader.start(QStringLiteral(PN_CRASH_UPLOADER_PATH), {QStringLiteral("--pending"), run.minidumpDirectory});
+    QVERIFY(uploader.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(uploader.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(uploader.exitCode() == 0, uploader.readAllStandardError().constData());
+    QCOMPARE(m_endpoint.reports().size(), 1);
+    const SCrashReport report = m_endpoint.reports().constFirst();
+    QCOMPARE(report.part("upload_file_minidump")->fileName, id.toUtf8() + ".dmp");
+    QCOMPARE(report.part("log")->fileName, id.toUtf8() + ".log.gz");
+    QCOMPARE(directory.entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCrashReporter)

@@ -262,9 +262,9 @@ private slots:
         logInfo("line for the crash report");
         const QStringList tempArchivesBefore = archivesIn(QDir::tempPath());
 
-        char path[4096] = {'x'};
-        QVERIFY(makeCrashLogArchive(privateDir.path().toUtf8().constData(), path, sizeof path));
-        const QString archive = QString::fromUtf8(path);
+        bool written = false;
+        const QString archive = compressCurrentLogFile(privateDir.path(), &written);
+        QVERIFY(written);
         QCOMPARE(QFileInfo(archive).absolutePath(), QFileInfo(privateDir.path()).absoluteFilePath());
         QVERIFY(isLogArchiveName(QFileInfo(archive).fileName()));
         QCOMPARE(gunzip(archive), readFile(logPath));
@@ -272,15 +272,15 @@ private slots:
         QCOMPARE(archivesIn(QDir::tempPath()), tempArchivesBefore);
         QCOMPARE(archivesIn(logDir.path()), QStringList());
 
-        // A path that does not fit, no directory, or no log: no archive.
-        char small[8] = {'x'};
-        QVERIFY(!makeCrashLogArchive(privateDir.path().toUtf8().constData(), small, sizeof small));
-        QCOMPARE(small[0], '\0');
-        QVERIFY(!makeCrashLogArchive(nullptr, path, sizeof path));
-        QVERIFY(!makeCrashLogArchive("", path, sizeof path));
-        QVERIFY(!makeCrashLogArchive(privateDir.filePath(QStringLiteral("missing")).toUtf8().constData(), path, sizeof path));
-        setLogFile(logDir.filePath(QStringLiteral("missing/application.log")));
+        // No directory, a missing one, or no log: no archive.
         bool ok = true;
+        compressCurrentLogFile(QString(), &ok);
+        QVERIFY(!ok);
+        ok = true;
+        compressCurrentLogFile(privateDir.filePath(QStringLiteral("missing")), &ok);
+        QVERIFY(!ok);
+        setLogFile(logDir.filePath(QStringLiteral("missing/application.log")));
+        ok = true;
         compressCurrentLogFile(privateDir.path(), &ok);
         QVERIFY(!ok);
     }

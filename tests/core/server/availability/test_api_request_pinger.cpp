@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,8 @@ private slots:
     void startOfflineSendsNoPing();
     void failedPingsAnnounceOfflineOnce();
     void pingTimesOut();
+    void offlineReasonLoggedOnce_data();
+    void offlineReasonLoggedOnce();
     void successfulPingsKeepTheCadence();
     void successfulRequestPostponesThePing();
     void failedRequestDoesNotPostponeThePing();
@@ -146,6 +149,47 @@ void TestApiRequestPinger::pingTimesOut()
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(elapsed >= 380 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     QCOMPARE(pings().size(), 1);
+}
+
+void TestApiRequestPinger::offlineReasonLoggedOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << QStringLiteral("refused") << QStringLiteral("Connection refused");
+    QTest::newRow("time-out") << QStringLiteral("time-out") << QStringLiteral("Request timed out after 300 ms");
+    QTest::newRow("server error") << QStringLiteral("503") << QStringLiteral("Service Unavailable (HTTP 503)");
+}
+
+void TestApiRequestPinger::offlineReasonLoggedOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    if (kind == QLatin1String("refused")) {
+        // A port that was just free: nothing listens there.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        m_fixture->communicator->setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    } else if (kind == QLatin1String("time-out")) {
+        m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::noAnswer());
+    } else {
+        m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::respond(503));
+    }
+    LogCapture log;
+    // Each ping gets its answer (or time-out) before the next one leaves.
+    auto pinger = makePinger(600, 300);
+    QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), QList<bool>{false}, 5000);
+    // Several more failed pings: the reason was given with the change only.
+    QTest::qWait(1500);
+    QCOMPARE(log.count(kOffline), 1);
+    const QStringList texts = log.texts();
+    const QStringList reasons = texts.filter(QStringLiteral("The server did not answer the ping: "));
+    QCOMPARE(reasons.size(), 1);
+    QVERIFY2(reasons.constFirst().endsWith(reason), qPrintable(reasons.constFirst()));
+    QCOMPARE(texts.indexOf(reasons.constFirst()), texts.indexOf(kOffline) + 1);
 }
 
 void TestApiRequestPinger::successfulPingsKeepTheCadence()

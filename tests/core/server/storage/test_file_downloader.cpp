@@ -113,7 +113,8 @@ void TestFileDownloader::silentServerTimesOut()
     QVERIFY(id != 0);
     QTRY_COMPARE_WITH_TIMEOUT(failedSpy.count(), 1, 5000);
     QCOMPARE(failedSpy.first().at(0).toUInt(), uint(id));
-    QVERIFY2(failedSpy.first().at(1).toString().contains(QStringLiteral("Operation canceled")),
+    // The failure names the time-out rather than Qt's "Operation canceled".
+    QVERIFY2(failedSpy.first().at(1).toString().contains(QStringLiteral("Request timed out after 300 ms")),
              qPrintable(failedSpy.first().at(1).toString()));
 }
 

@@ -1,0 +1,197 @@
+// The real program as a new user meets it: its files are private, a damaged
+// settings file is kept and reported in the log, the database path variable,
+// credentials on the command line, and a fatal error that nobody can click
+// away still ends on a termination signal.
+#include "support/CProgramRunner.h"
+#include "support/FakeApiBackend.h"
+#include "support/FakeApiServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using PN::Test::CProgramRunner;
+using PN::Test::FakeApiBackend;
+using PN::Test::FakeApiServer;
+using PN::Test::SProgramResult;
+
+namespace {
+
+const QByteArray kLoopRunning = "Event loop running";
+
+int modeBits(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+bool writeFile(const QString& path, const QByteArray& content, int mode)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+
+} // namespace
+
+class TestProgramHardening : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeApiServer m_server;
+    std::unique_ptr<FakeApiBackend> m_backend;
+
+    void prepare(CProgramRunner& runner)
+    {
+        runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
+        runner.setEnvironment(QStringLiteral("PN_DISABLE_BREAKPAD"), QStringLiteral("yes"));
+    }
+
+    // Starts, waits for the event loop, ends with SIGTERM.
+    SProgramResult runOnce(CProgramRunner& runner, const QStringList& arguments = {})
+    {
+        if (!runner.start(arguments) || !runner.waitForLog(kLoopRunning))
+            return runner.finish(1000);
+        runner.sendSignal(SIGTERM);
+        return runner.finish(15000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_backend = std::make_unique<FakeApiBackend>(&m_server);
+    }
+
+    void filesArePrivate_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("first start") << false;
+        QTest::newRow("files of an earlier version, open to all") << true;
+    }
+
+    void filesArePrivate()
+    {
+        QFETCH(bool, existing);
+        CProgramRunner runner;
+        prepare(runner);
+        const QString configDir = runner.configDir() + QStringLiteral("/Pendulo");
+        const QString dataDir = runner.dataDir() + QStringLiteral("/Pendulo");
+        const QString settings = configDir + QStringLiteral("/settings.ini");
+        const QString log = dataDir + QStringLiteral("/application.log");
+        if (existing) {
+            QVERIFY(writeFile(settings, "[General]\nidle-timeout=12\n", 0644));
+            QVERIFY(writeFile(log, "an earlier log\n", 0644));
+            QVERIFY(::chmod(QFile::encodeName(configDir).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(dataDir).constData(), 0755) == 0);
+        }
+        const SProgramResult result = runOnce(runner);
+        QCOMPARE(result.exitCode, 0);
+
+        for (const QString& directory : {configDir, dataDir})
+            QCOMPARE(modeBits(directory), 0700);
+        const QStringList files{settings, log, log + QStringLiteral(".old"), dataDir + QStringLiteral("/Pendulo.db")};
+        for (const QString& file : files) {
+            if (file.endsWith(QLatin1String(".old")) && !existing)
+                continue;
+            QVERIFY2(modeBits(file) == 0600, qPrintable(file + QLatin1Char(' ') + QString::number(modeBits(file), 8)));
+        }
+        // Everything else the program left there too (journal files, archives).
+        for (const QFileInfo& entry : QDir(dataDir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+            QVERIFY2((modeBits(entry.absoluteFilePath()) & 077) == 0, qPrintable(entry.absoluteFilePath()));
+    }
+
+    void firstStartLogsTheVacuumModeOnce()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        const SProgramResult result = runOnce(runner);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.logText.count("Setting auto_vacuum=1 for the DB"), 1);
+    }
+
+    void damagedSettingsAreKeptAndReported()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        const QString settings = runner.configDir() + QStringLiteral("/Pendulo/settings.ini");
+        const QByteArray damaged = "[General]\nidle-timeout=12\n[broken\ntrack-applications=true\n";
+        QVERIFY(writeFile(settings, damaged, 0600));
+        const SProgramResult result = runOnce(runner);
+        QCOMPARE(result.exitCode, 0);
+
+        const QStringList copies = QDir(QFileInfo(settings).absolutePath())
+                                       .entryList({QStringLiteral("settings.ini.damaged-*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QFileInfo(settings).absolutePath() + QLatin1Char('/') + copies.first();
+        QCOMPARE(modeBits(copy), 0600);
+        QFile kept(copy);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+        // In the log file, after it was opened.
+        const qsizetype started = result.logText.indexOf("Log started");
+        QVERIFY(started >= 0);
+        QVERIFY2(result.logText.indexOf("[Warning] Failed to parse settings from file", started) > started,
+                 result.logText.constData());
+        QVERIFY(result.logText.indexOf(copy.toUtf8(), started) > started);
+    }
+
+    void emptyDatabasePathCountsAsUnset()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        runner.setEnvironment(QStringLiteral("PN_SQLITE_DB_PATH"), QString());
+        const SProgramResult result = runOnce(runner);
+        QCOMPARE(result.exitCode, 0);
+        const QString expected = runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db");
+        QVERIFY2(result.logText.contains("Database path: " + expected.toUtf8() + "\n"), result.logText.constData());
+        QVERIFY(QFileInfo(expected).isFile());
+    }
+
+    void credentialsOnTheCommandLineAreMasked()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        QUrl endpoint = m_server.url();
+        endpoint.setUserName(QStringLiteral("someone"));
+        endpoint.setPassword(QStringLiteral("pw-on-the-command-line"));
+        const SProgramResult result = runOnce(runner, {QStringLiteral("--server-endpoint"), endpoint.toString()});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.logText.contains("Command-line arguments: --server-endpoint " + m_server.url().toString().toUtf8()));
+        QVERIFY(!result.logText.contains("pw-on-the-command-line"));
+        QVERIFY(!result.standardOutput.contains("pw-on-the-command-line"));
+    }
+
+    // A corrupt database file is fatal; the box that says so waits for a
+    // click that never comes on a headless start.
+    void terminationSignalEndsAFatalError()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        QVERIFY(writeFile(runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db"),
+                          QByteArray(8192, 'x'), 0600));
+        QVERIFY(runner.start({}));
+        QVERIFY(runner.waitForLog("A fatal error has occurred"));
+        QTest::qWait(300);
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(5000);
+        QVERIFY2(result.finished, "SIGTERM did not end the program while the fatal error was shown");
+        QVERIFY(!result.crashed);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.logText.contains("Signal 15 received while a fatal error is shown, exiting with code 1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramHardening)
+#include "test_program_hardening.moc"

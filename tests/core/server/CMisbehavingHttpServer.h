@@ -1,0 +1,71 @@
+#pragma once
+// An HTTP server on 127.0.0.1 that answers every request in one broken way:
+// headers and then silence, a body cut short, or a body that never ends
+// (bounded at 8 MiB, so that a client without a limit still ends).
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace PN::Test {
+
+class CMisbehavingHttpServer : public QTcpServer
+{
+public:
+    enum class EMode { HeadersThenSilence, TruncatedBody, EndlessBody };
+
+    explicit CMisbehavingHttpServer(EMode mode) : m_mode(mode)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        });
+    }
+
+    bool start() { return listen(QHostAddress::LocalHost); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(serverPort())); }
+    qint64 bodyBytesSent() const { return m_sent; }
+
+    static constexpr qint64 kEndlessCap = 8 * 1024 * 1024;
+
+private:
+    void onReadyRead(QTcpSocket* socket)
+    {
+        m_request += socket->readAll();
+        if (!m_request.contains("\r\n\r\n"))
+            return;
+        m_request.clear();
+        switch (m_mode) {
+        case EMode::HeadersThenSilence:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n");
+            break;
+        case EMode::TruncatedBody:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{}");
+            socket->flush();
+            socket->disconnectFromHost();
+            break;
+        case EMode::EndlessBody:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
+            feed(socket);
+            break;
+        }
+    }
+
+    void feed(QTcpSocket* socket)
+    {
+        static const QByteArray chunk(256 * 1024, ' ');
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > chunk.size())
+            return;
+        if (m_sent >= kEndlessCap) {
+            socket->disconnectFromHost();
+            return;
+        }
+        m_sent += socket->write(chunk);
+    }
+
+    EMode m_mode;
+    QByteArray m_request;
+    qint64 m_sent = 0;
+};
+
+} // namespace PN::Test
