@@ -23,6 +23,18 @@ class CAbstractNetworkAccessManager;
 class CAbstractSettingList;
 class CAbstractSoftwareUpdater;
 class CLogFileManager;
+class CAbstractTrackingTimer;
+class CAbstractCameraList;
+class CAbstractImageShooter;
+class CShortcutManager;
+class CAbstractInputActivityMonitor;
+class CAbstractApplicationsMonitor;
+class CAbstractIdleStatusChangeObserver;
+class CSystemPowerNotifier;
+class CAbstractLegacyProofStorage;
+class CAbstractActivityStorage;
+class CAbstractActivityDispatcher;
+class CAbstractActivityManager;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -50,6 +62,13 @@ public:
     std::shared_ptr<CAbstractSoftwareUpdater> softwareUpdater() const { return m_softwareUpdater; }
     std::shared_ptr<CAbstractApiServerAvailabilityChecker> availabilityChecker() const { return m_availabilityChecker; }
     std::shared_ptr<CUser> user() const { return m_user; }
+    std::shared_ptr<CAbstractTrackingTimer> trackingTimer() const { return m_trackingTimer; }
+    std::shared_ptr<CAbstractImageShooter> screenShooter() const { return m_screenShooter; }
+    std::shared_ptr<CShortcutManager> shortcutManager() const { return m_shortcutManager; }
+    std::shared_ptr<CAbstractInputActivityMonitor> inputMonitor() const { return m_inputMonitor; }
+    std::shared_ptr<CAbstractActivityStorage> activityStorage() const { return m_activityStorage; }
+    std::shared_ptr<CAbstractActivityDispatcher> activityDispatcher() const { return m_activityDispatcher; }
+    std::shared_ptr<CAbstractActivityManager> activityManager() const { return m_activityManager; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -74,11 +93,17 @@ private:
     void createSoftwareUpdater();
     void createAvailabilityServices();
     void addRequestMixins();
+    // One function per subsystem's rows (CApplicationManagerServices.cpp).
+    void createTimersShootersAndHotKeys();
+    void createInputMonitors();
+    void createActivityServices();
+    void createInactivityServices();
     // Sign-in hooks: the database work runs on the main thread while a user
     // signs in, and on the database thread while one is signed in.
     void connectUserSignals();
     static void moveToMainThread(QObject* object);
     void moveDatabaseObjectsToMainThread();
+    void onAboutToSignIn();
     void onAfterSigningIn(CUser::SignInType signInType);
     void optimizeDatabaseAfterUpgrade();
     void startDatabaseThread();
@@ -95,6 +120,19 @@ private:
     std::shared_ptr<CAbstractDatabaseManager> m_databaseManager;
     std::shared_ptr<CAbstractInternetDetector> m_internetDetector;
     std::shared_ptr<CLogFileManager> m_logFileManager;
+    std::shared_ptr<CAbstractTrackingTimer> m_trackingTimer;
+    std::shared_ptr<CAbstractCameraList> m_cameraList;
+    std::shared_ptr<CShortcutManager> m_shortcutManager;
+    std::shared_ptr<CAbstractImageShooter> m_webcamShooter;
+    std::shared_ptr<CAbstractImageShooter> m_screenShooter;
+    std::shared_ptr<CAbstractInputActivityMonitor> m_inputMonitor;
+    std::shared_ptr<CAbstractApplicationsMonitor> m_applicationsMonitor;
+    std::shared_ptr<CAbstractLegacyProofStorage> m_legacyProofStorage;
+    std::shared_ptr<CAbstractActivityStorage> m_activityStorage;
+    std::shared_ptr<CAbstractActivityDispatcher> m_activityDispatcher;
+    std::shared_ptr<CAbstractActivityManager> m_activityManager;
+    std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
+    std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
     QThread m_databaseThread;
     QString m_previousAppVersion;
     bool m_quitHandled = false;

@@ -103,7 +103,8 @@ private slots:
             QCOMPARE(modeBits(directory), 0700);
         const QStringList files{settings, log, log + QStringLiteral(".old"), dataDir + QStringLiteral("/Pendulo.db")};
         for (const QString& file : files) {
-            if (file.endsWith(QLatin1String(".old")) && !existing)
+            // The log-file manager may already have archived the earlier log.
+            if (file.endsWith(QLatin1String(".old")) && (!existing || !QFileInfo::exists(file)))
                 continue;
             QVERIFY2(modeBits(file) == 0600, qPrintable(file + QLatin1Char(' ') + QString::number(modeBits(file), 8)));
         }

@@ -4,7 +4,7 @@
 #include "core/server/CMisbehavingHttpServer.h"
 #include "core/server/CPingRequest.h"
 #include "core/server/ReplyGuards.h"
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 #include "core/server/storage/CFileDownloader.h"
 #include "support/LogCapture.h"
 

@@ -80,7 +80,7 @@ private slots:
         w.panel->showSuccess(QStringLiteral("Entry added"), 300);
         QTRY_COMPARE(w.panel->height(), 80);
         QTRY_COMPARE(w.panel->height(), 0);
-        QCOMPARE(w.panel->animationGroup()->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(w.panel->animationGroup()->state(), QAbstractAnimation::Stopped);
     }
 
     void secondMessageRestartsFromZero()

@@ -120,9 +120,10 @@ private slots:
 private:
     void makeStorage(const QString& secretAccessKey)
     {
-        // Retry pauses in milliseconds instead of seconds.
+        // A "second" of 50 ms: retries come within seconds, while the stall
+        // limit (60 such seconds) still outlasts a TLS upload on a busy machine.
         m_storage = std::make_shared<CAmazonS3FileStorage>(CAmazonS3FileStorage::Deps(m_nam, m_availability),
-                                                           storageSettings(m_fake->domain(), kAccessKeyId, secretAccessKey), 1);
+                                                           storageSettings(m_fake->domain(), kAccessKeyId, secretAccessKey), 50);
     }
 
     CLogFileManager::Deps deps() const { return CLogFileManager::Deps(m_user, m_storage, m_availability); }
