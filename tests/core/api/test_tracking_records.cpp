@@ -3,7 +3,7 @@
 #include "core/api/SActivity.h"
 #include "core/api/STrackingRequirements.h"
 #include "core/server/CGetProjectListRequest.h"
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 
 #include <QMetaObject>
 #include <QObject>

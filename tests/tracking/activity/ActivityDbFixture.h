@@ -3,7 +3,7 @@
 // stack of ServerFixture, for the activity services.
 #include "DatabaseTestSupport.h"
 #include "core/database/CDatabaseManager.h"
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 
 #include <memory>
 
@@ -11,9 +11,9 @@ namespace PN::Test {
 
 struct ActivityDbFixture
 {
-    ActivityDbFixture()
+    explicit ActivityDbFixture(const QString& storageDirectory = QString())
     {
-        db.open();
+        db.open(storageDirectory);
         database = std::make_shared<CDatabaseManager>(
             di::Deps<CAbstractErrorHandler, CAbstractDatabaseWorker>(db.errors, db.worker));
     }
