@@ -175,8 +175,26 @@ private slots:
         signOutAndCheck();
     }
 
+    // The program may end while a user is signed in: the worker is then on the
+    // stopped database thread and is released from the main thread.
+    void quitWhileSignedIn()
+    {
+        auto user = m_manager->user();
+        QSignalSpy done(user.get(), &CUser::afterSigningIn);
+        user->signIn(kEmail, kPassword);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(workerThread(), m_manager->databaseThread());
+        LogCapture log;
+        m_manager->onAboutToQuit();
+        QVERIFY(!m_manager->databaseThread()->isRunning());
+        m_manager.reset();
+        QCOMPARE(log.count(QStringLiteral("All done")), 1);
+    }
+
     void cleanupTestCase()
     {
+        if (!m_manager)
+            return;
         m_manager->onAboutToQuit();
         m_manager.reset();
     }

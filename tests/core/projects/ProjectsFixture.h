@@ -4,8 +4,6 @@
 // communicator with both request mixins (the token from the CUser), the file
 // downloader and a FakeApiServer with the API's routes on 127.0.0.1. The
 // users' tokens go to an in-memory store; reachability is set by the test.
-#include "CRecordingErrorHandler.h"
-
 #include "core/api/ApiMetaTypes.h"
 #include "core/database/CDatabaseManager.h"
 #include "core/database/CDatabaseWorker.h"
@@ -13,11 +11,12 @@
 #include "core/server/CApiServerCommunicator.h"
 #include "core/server/CNetworkAccessManager.h"
 #include "core/server/CUserAgentApiRequestMixin.h"
-#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
 #include "core/server/storage/CFileDownloader.h"
 #include "core/settings/CAbstractSecretStore.h"
 #include "core/settings/CSettingList.h"
 #include "core/user/CUser.h"
+#include "support/CRecordingErrorHandler.h"
+#include "support/CTestAvailabilityChecker.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 
@@ -53,27 +52,6 @@ private:
     QHash<QString, QString> m_values;
 };
 
-// Reachability as the test sets it.
-class CSwitchableAvailability : public CAbstractApiServerAvailabilityChecker
-{
-    Q_OBJECT
-
-public:
-    bool isAvailable() const override { return m_available; }
-    void setAvailable(bool available) override
-    {
-        if (m_available == available)
-            return;
-        m_available = available;
-        emit availabilityChanged(available);
-    }
-    void start() override {}
-    void stop() override { setAvailable(false); }
-
-private:
-    bool m_available = false;
-};
-
 class ProjectsFixture
 {
 public:
@@ -86,7 +64,7 @@ public:
               di::Deps<CAbstractErrorHandler, CAbstractDatabaseWorker>(errors, worker)))
         , nam(std::make_shared<CNetworkAccessManager>(CNetworkAccessManager::Deps(settings)))
         , communicator(std::make_shared<CApiServerCommunicator>(CApiServerCommunicator::Deps(nam)))
-        , availability(std::make_shared<CSwitchableAvailability>())
+        , availability(std::make_shared<CTestAvailabilityChecker>())
         , downloader(std::make_shared<CFileDownloader>(CFileDownloader::Deps(nam)))
         , backend(&server)
     {
@@ -128,7 +106,7 @@ public:
     std::shared_ptr<CDatabaseManager> database;
     std::shared_ptr<CNetworkAccessManager> nam;
     std::shared_ptr<CApiServerCommunicator> communicator;
-    std::shared_ptr<CSwitchableAvailability> availability;
+    std::shared_ptr<CTestAvailabilityChecker> availability;
     std::shared_ptr<CFileDownloader> downloader;
     FakeApiServer server;
     FakeApiBackend backend;
