@@ -1,11 +1,13 @@
 // The widget tree of the preferences window: tabs, object names, cells and texts
 // the window's logic and the user rely on.
+#include "ui/windows/preferences_window/BuddyLabelText.h"
 #include "ui/windows/preferences_window/CPreferencesTabWidget.h"
 #include "ui/windows/preferences_window/CPreferencesWindow.h"
 #include "ui/windows/preferences_window/CShortcutEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +126,28 @@ private slots:
         QCOMPARE(m_ui.c_idleTimeouts->toolTip(), QStringLiteral("Period of inactivity after which tracking is stopped."));
         QCOMPARE(m_ui.c_keyboardTrackingWarning->maximumSize(), QSize(22, 18));
         QCOMPARE(m_ui.c_scalingFactorsLabel->buddy(), m_ui.c_scalingFactors);
+    }
+
+    // The names of controls in usage events come from the label in front of them.
+    void buddyLabels()
+    {
+        QCOMPARE(buddyLabelText(m_ui.c_snapshotIntervals), QStringLiteral("Tracking Interval"));
+        QCOMPARE(buddyLabelText(m_ui.c_proxyServer), QStringLiteral("Server"));
+        QCOMPARE(buddyLabelText(m_ui.c_proxyType), QStringLiteral("Proxy type"));
+        QCOMPARE(buddyLabelText(m_ui.c_scalingFactors), QStringLiteral("Screen Scaling Factor"));
+        // Two columns back when the column in front is empty.
+        QCOMPARE(buddyLabelText(m_ui.c_proxyUsername), QStringLiteral("Username"));
+        // The port's neighbour only shows ":", hence the window's "Port" fallback.
+        QCOMPARE(buddyLabelText(m_ui.c_proxyPort), QString());
+        QCOMPARE(buddyLabelText(m_ui.label), QString());
+        QCOMPARE(buddyLabelText(m_ui.c_startTrackingKey), QStringLiteral("Start Tracking"));
+
+        QWidget formParent;
+        auto* form = new QFormLayout(&formParent);
+        auto* edit = new QLineEdit(&formParent);
+        form->addRow(QStringLiteral("Host:"), edit);
+        QCOMPARE(buddyLabelText(edit), QStringLiteral("Host"));
+        QCOMPARE(buddyLabelText(&formParent), QString());
     }
 };
 
