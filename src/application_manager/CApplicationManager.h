@@ -35,6 +35,12 @@ class CAbstractLegacyProofStorage;
 class CAbstractActivityStorage;
 class CAbstractActivityDispatcher;
 class CAbstractActivityManager;
+class CAbstractDescriptionStorage;
+class CAbstractManualTimeEntrySubmitter;
+class CAbstractUploadMonitor;
+class CAbstractProjectList;
+class CAbstractWorkLog;
+class CAbstractSnapshotManager;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -69,6 +75,9 @@ public:
     std::shared_ptr<CAbstractActivityStorage> activityStorage() const { return m_activityStorage; }
     std::shared_ptr<CAbstractActivityDispatcher> activityDispatcher() const { return m_activityDispatcher; }
     std::shared_ptr<CAbstractActivityManager> activityManager() const { return m_activityManager; }
+    std::shared_ptr<CAbstractProjectList> projectList() const { return m_projectList; }
+    std::shared_ptr<CAbstractWorkLog> workLog() const { return m_workLog; }
+    std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -96,7 +105,10 @@ private:
     // One function per subsystem's rows (CApplicationManagerServices.cpp).
     void createTimersShootersAndHotKeys();
     void createInputMonitors();
+    void createUserStores();
     void createActivityServices();
+    void createProjectServices();
+    void createSnapshotManager();
     void createInactivityServices();
     // Sign-in hooks: the database work runs on the main thread while a user
     // signs in, and on the database thread while one is signed in.
@@ -131,6 +143,13 @@ private:
     std::shared_ptr<CAbstractActivityStorage> m_activityStorage;
     std::shared_ptr<CAbstractActivityDispatcher> m_activityDispatcher;
     std::shared_ptr<CAbstractActivityManager> m_activityManager;
+    std::shared_ptr<CAbstractDescriptionStorage> m_descriptionStorage;
+    std::shared_ptr<CAbstractManualTimeEntrySubmitter> m_manualTimeEntrySubmitter;
+    std::shared_ptr<CAbstractUploadMonitor> m_uploadMonitor;
+    std::shared_ptr<CAbstractFileStorage> m_fileStorage;
+    std::shared_ptr<CAbstractProjectList> m_projectList;
+    std::shared_ptr<CAbstractWorkLog> m_workLog;
+    std::shared_ptr<CAbstractSnapshotManager> m_snapshotManager;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
     QThread m_databaseThread;
