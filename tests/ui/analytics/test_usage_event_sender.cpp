@@ -1,6 +1,6 @@
 // Usage events through the real network access manager to the fake analytics
 // endpoint on 127.0.0.1.
-#include "core/logging/log_files/CTestAvailabilityChecker.h"
+#include "support/CTestAvailabilityChecker.h"
 #include "support/FakeAnalyticsEndpoint.h"
 #include "support/LogCapture.h"
 
