@@ -293,13 +293,13 @@ void FakeApiBackend::installRoutes()
         const QString start = field(fields, QStringLiteral("start_time"));
         if (!QDateTime::fromString(start, Qt::ISODate).isValid())
             return message(422, QStringLiteral("start_time is invalid"));
-        for (const SFakeActivity& existing : std::as_const(m_activities)) {
-            if (existing.userId == user->id && existing.projectId == projectId
-                && field(existing.fields, QStringLiteral("start_time")) == start) {
-                QJsonObject body{{QStringLiteral("message"), QStringLiteral("Activity already exists")},
-                                 {QStringLiteral("activity"), QJsonObject{{QStringLiteral("existing_id"), existing.id}}}};
-                return SFakeResponse::json(body, 422);
-            }
+        // A duplicate is the same user, project and start time; indexed, so
+        // that thousands of creates stay cheap.
+        const QString duplicateKey = QStringLiteral("%1/%2/%3").arg(user->id).arg(projectId).arg(start);
+        if (const auto existing = m_activityByStart.constFind(duplicateKey); existing != m_activityByStart.cend()) {
+            QJsonObject body{{QStringLiteral("message"), QStringLiteral("Activity already exists")},
+                             {QStringLiteral("activity"), QJsonObject{{QStringLiteral("existing_id"), *existing}}}};
+            return SFakeResponse::json(body, 422);
         }
         SFakeActivity activity;
         activity.id = m_nextId++;
@@ -307,6 +307,7 @@ void FakeApiBackend::installRoutes()
         activity.userId = user->id;
         activity.fields = fields;
         m_activities.insert(activity.id, activity);
+        m_activityByStart.insert(duplicateKey, activity.id);
         return SFakeResponse::json(QJsonObject{{QStringLiteral("activity"), activityJson(activity)}}, 201);
     });
 

@@ -23,6 +23,7 @@
 #include "support/FakeApiServer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -119,6 +120,7 @@ private:
     QMap<int, SFakeUser> m_users;
     QMap<int, SFakeProject> m_projects;
     QMap<int, SFakeActivity> m_activities;
+    QHash<QString, int> m_activityByStart; // "user/project/start_time" -> activity id
     QMap<int, SFakeImage> m_images;
     int m_nextId = 100;
     int m_nextToken = 1;

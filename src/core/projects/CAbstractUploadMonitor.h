@@ -1,0 +1,28 @@
+#pragma once
+// What is being sent to the server right now, in total and per project, so
+// that the windows can show an uploading indicator.
+#include "core/api/SProject.h"
+
+#include <QObject>
+
+class CAbstractUploadMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~CAbstractUploadMonitor() override = default;
+
+    virtual bool isGlobalUploadActive() const = 0;
+    virtual bool isUploadActive(PN::Api::ProjectId projectId) const = 0;
+    virtual void setUploadActive(PN::Api::ProjectId projectId, bool active) = 0;
+
+public slots:
+    virtual void addUpload(PN::Api::ProjectId projectId) = 0;
+    virtual void removeUpload(PN::Api::ProjectId projectId) = 0;
+
+signals:
+    void globalUploadStarted();
+    void globalUploadStopped();
+    void uploadStatusChanged(PN::Api::ProjectId projectId, bool active);
+};

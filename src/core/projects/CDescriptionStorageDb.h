@@ -1,0 +1,64 @@
+#pragma once
+// Remembers the signed-in user's activity descriptions per project in memory
+// and writes the whole set to the user's "_activity_descriptions" table after
+// every change. Project -1 holds what was entered without a project.
+#include "core/api/RemovedProject.h"
+#include "core/projects/CAbstractDescriptionStorage.h"
+#include "core/projects/DescriptionBlob.h"
+
+#include <QObject>
+#include <di++/di++>
+#include <functional>
+#include <unordered_map>
+
+class CAbstractDatabaseManager;
+class CUser;
+
+class CDescriptionStorageDb : public QObject, public CAbstractDescriptionStorage
+{
+    Q_OBJECT
+
+public:
+    using Deps = di::Deps<CUser, CAbstractDatabaseManager>;
+    using Clock = std::function<qint64()>;
+
+    static constexpr int kMaxEntriesPerProject = 100;
+
+    explicit CDescriptionStorageDb(const Deps& deps);
+
+    QString lastDescription(PN::Api::ProjectId projectId) override;
+    std::vector<QString> descriptions(PN::Api::ProjectId projectId) override;
+    void removeDescription(PN::Api::ProjectId projectId, const QString& text) override;
+    std::vector<QString> findDescriptions(PN::Api::ProjectId projectId, const QString& text) override;
+    void addDescription(PN::Api::ProjectId projectId, const QString& text) override;
+    void moveUnassignedDescriptions(PN::Api::ProjectId projectId) override;
+
+    // Milliseconds since the epoch for "now"; the system clock by default.
+    void setClock(Clock clock);
+
+public slots:
+    void onProjectsRemoved(PN::Api::RemovedProjectList removedProjects);
+
+private:
+    struct SProjectRecord
+    {
+        PN::Descriptions::EntryList entries;
+        int mostRecent = -1;   // index into entries; -1 while empty
+    };
+
+    void onSignedIn();
+    void onSignedOff();
+    bool convertLegacyTables(const QString& email);
+    void load(const QString& email);
+    void save();
+    qint64 now() const;
+    static void sortAndMark(SProjectRecord& record);
+    static void markMostRecent(SProjectRecord& record);
+
+    Deps m_deps;
+    std::unordered_map<PN::Api::ProjectId, SProjectRecord> m_projects;
+    QString m_tableName;
+    std::unordered_map<PN::Api::ProjectId, qint64> m_emptyDescriptionTimes;
+    QString m_emptyDescriptionsEmail;
+    Clock m_clock;
+};

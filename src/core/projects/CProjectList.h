@@ -1,0 +1,94 @@
+#pragma once
+// The signed-in user's project list: fetched from the server, kept in the
+// server's order, cached per user in the local database (the cache slots live
+// in CProjectListCache.cpp), with the offline project in front while the
+// server cannot be reached or offline activities exist.
+//
+// A create that the server answers with "project not found" does not remove
+// the project by itself: it makes the list ask the server, and only a list
+// that lacks the project removes it (and with it its activities, work log and
+// descriptions). A single misrouted answer must not erase unsynced time.
+#include "core/projects/CAbstractProjectList.h"
+#include "core/server/SApiRequestResult.h"
+#include "core/api/SUserInfo.h"
+
+#include <QList>
+#include <di++/di++>
+#include <memory>
+
+class CAbstractActivityDispatcher;
+class CAbstractActivityManager;
+class CAbstractApiServerAvailabilityChecker;
+class CAbstractApiServerCommunicator;
+class CAbstractDatabaseManager;
+class CUser;
+
+class CProjectList : public CAbstractProjectList
+{
+    Q_OBJECT
+
+public:
+    using Deps = di::Deps<CAbstractApiServerCommunicator, CAbstractApiServerAvailabilityChecker, CUser,
+                          CAbstractDatabaseManager, CAbstractActivityDispatcher, CAbstractActivityManager>;
+
+    static constexpr uint kRequestTimeoutMs = 40000;
+    static constexpr int kCacheVersion = 3;
+
+    explicit CProjectList(const Deps& deps);
+
+    PN::Api::ProjectList items() const override;
+    PN::Api::SProject project(PN::Api::ProjectId id) const override;
+    int count() const override;
+    bool isEmpty() const override;
+    bool contains(PN::Api::ProjectId id) const override;
+    bool containsName(const QString& name) const override;
+    bool isEditProjectInProgress() const override;
+    bool isGetProjectListInProgress() const override;
+    void createProject(const PN::Api::SProject& project) override;
+    void createProject(const QString& name) override;
+    void deleteProject(PN::Api::ProjectId id) override;
+    void editProject(PN::Api::ProjectId id, const QString& name) override;
+    bool isProjectListReceived() const override;
+
+    // The local project that stands for work tracked without a server project.
+    PN::Api::SProject offlineProject() const;
+    QString cacheTableName() const { return m_cacheTableName; }
+
+public slots:
+    bool update() override;
+
+private slots:
+    void onServerRequestFinished(unsigned int requestId,
+                                 std::shared_ptr<const PN::Server::Request::SApiRequestResult> result);
+    void onProjectDeleted(PN::Api::ProjectId projectId);
+    void requestProjectList();
+    void clear();
+    void emitOfflineProjectList();
+    void loadCachedProjects(PN::Api::SUserInfo userInfo);
+    void updateProjectListCache(PN::Api::ProjectList newProjectList);
+    PN::Api::ProjectList getProjectListCache();
+    void checkForChangedRequirements(PN::Api::ProjectList oldList, PN::Api::ProjectList newList);
+
+private:
+    void onAvailabilityChanged(bool available);
+    void removeOfflineProject();
+    bool hasOfflineProjectFirst() const;
+    void sendEditRequest(const PN::Api::SProject& project, bool create);
+    void decreaseEditRequestCount();
+    void applyReceivedList(uint requestId, const PN::Api::ProjectList& received);
+    // Removes a project whose deletion the server confirmed.
+    void removeDeletedProject(PN::Api::ProjectId projectId);
+    PN::Api::ProjectList serverProjects() const;
+    void upgradeCacheTable();
+
+    Deps m_deps;
+    PN::Api::ProjectList m_items;
+    PN::Api::ProjectList m_cachedProjects;
+    QList<PN::Api::ProjectId> m_deleteRequestedIds;
+    int m_editRequestCount = 0;
+    bool m_getProjectListInProgress = false;
+    bool m_projectListReceived = false;
+    QString m_cacheTableName;
+    // Projects a create found missing; checked against the next received list.
+    QList<PN::Api::ProjectId> m_projectsToCheck;
+};

@@ -1,0 +1,189 @@
+#include "core/projects/CWorkLog.h"
+
+#include "core/database/CAbstractDatabaseManager.h"
+#include "core/logging/Log.h"
+#include "core/projects/CAbstractProjectList.h"
+#include "core/user/CUser.h"
+
+#include <QDataStream>
+#include <QSet>
+#include <algorithm>
+
+using PN::Common::ProjectLogList;
+using PN::Common::SProjectLogItem;
+
+namespace {
+
+const QStringList kFields{QStringLiteral("projectId"), QStringLiteral("lastWorked"), QStringLiteral("workedSeconds")};
+const QStringList kTypes{QStringLiteral("INTEGER"), QStringLiteral("INTEGER"), QStringLiteral("INTEGER")};
+constexpr int kTableVersion = 2;
+
+QString itemText(const SProjectLogItem& item)
+{
+    return QStringLiteral("project id: %1, last worked: %2, seconds: %3")
+        .arg(item.projectId)
+        .arg(item.lastWorked.toString(Qt::ISODate))
+        .arg(item.workedSeconds);
+}
+
+// An invalid time counts as the earliest.
+bool workedLater(const SProjectLogItem& a, const SProjectLogItem& b)
+{
+    if (!a.lastWorked.isValid() || !b.lastWorked.isValid())
+        return a.lastWorked.isValid() && !b.lastWorked.isValid();
+    return a.lastWorked > b.lastWorked;
+}
+
+} // namespace
+
+CWorkLog::CWorkLog(const Deps& deps) : m_deps(deps)
+{
+    qRegisterMetaType<ProjectLogList>("PN::Common::ProjectLogList");
+    const auto user = m_deps.get<CUser>();
+    connect(user.get(), &CUser::userInfoChanged, this, &CWorkLog::load);
+    connect(user.get(), &CUser::signedOff, this, &CWorkLog::onSignedOff);
+    const auto projects = m_deps.get<CAbstractProjectList>();
+    connect(projects.get(), &CAbstractProjectList::projectListReceived, this, &CWorkLog::removeNonExistentItems);
+    connect(projects.get(), &CAbstractProjectList::projectsRemoved, this, &CWorkLog::onProjectsRemoved);
+}
+
+ProjectLogList CWorkLog::items() const { return m_items; }
+
+SProjectLogItem CWorkLog::item(PN::Api::ProjectId projectId) const
+{
+    for (const SProjectLogItem& entry : m_items)
+        if (entry.projectId == projectId)
+            return entry;
+    return SProjectLogItem();
+}
+
+int CWorkLog::count() const { return int(m_items.size()); }
+
+void CWorkLog::insertItem(PN::Api::ProjectId id, int secondsWorked, QDateTime sessionStart)
+{
+    auto found = std::find_if(m_items.begin(), m_items.end(),
+                              [id](const SProjectLogItem& entry) { return entry.projectId == id; });
+    if (found != m_items.end()) {
+        if (!(sessionStart.date() < found->lastWorked.date())) {
+            if (sessionStart.date() == found->lastWorked.date())
+                found->workedSeconds += secondsWorked;
+            else
+                found->workedSeconds = secondsWorked;
+            if (sessionStart > found->lastWorked)
+                found->lastWorked = sessionStart;
+            logMessage(3, {QStringLiteral("Updating last worked time for a project in the work log:"), itemText(*found)});
+        }
+    } else {
+        const SProjectLogItem added{id, sessionStart, secondsWorked};
+        m_items.insert(m_items.begin(), added);
+        logMessage(3, {QStringLiteral("Updating last worked time for a project in the work log:"), itemText(added)});
+    }
+    sortItems();
+    emit itemsChanged(items());
+    save();
+}
+
+void CWorkLog::load(PN::Api::SUserInfo userInfo)
+{
+    if (userInfo.email.isEmpty())
+        return;
+    logInfo(QStringLiteral("Reading work log from database"));
+    m_tableName = userInfo.email + QStringLiteral("_work_log");
+    const auto database = m_deps.get<CAbstractDatabaseManager>();
+
+    const auto columns = database->getTableInfo(m_tableName);
+    const int version = database->getTableVersion(m_tableName);
+    if (version <= 1 && columns.size() == 4 && columns.at(3).name == QLatin1String("version")) {
+        logInfo(QStringLiteral("Upgrading work log table to v2"));
+        database->updateColumns(m_tableName, kFields, kTypes, kFields, kTableVersion);
+    }
+    database->createTable(m_tableName, QStringLiteral("projectId"), kFields, kTypes, kTableVersion);
+
+    m_items.clear();
+    const QString legacyTable = userInfo.email + QStringLiteral("_worklog");
+    if (database->tableExists(legacyTable)) {
+        logInfo(QStringLiteral("Converting work log legacy storage"));
+        QList<QVariantList> rows;
+        database->get(legacyTable, {QStringLiteral("value")}, rows);
+        for (const QVariantList& row : std::as_const(rows)) {
+            QDataStream stream(row.value(0).toByteArray());
+            QString first;
+            QString second;
+            SProjectLogItem legacy;
+            qint32 projectId = 0;
+            qint32 seconds = 0;
+            stream >> first >> second >> legacy.lastWorked >> projectId >> seconds;
+            legacy.projectId = projectId;
+            legacy.workedSeconds = seconds;
+            m_items.push_back(legacy);
+        }
+        if (!m_items.empty())
+            save();
+        database->dropTable(legacyTable);
+    }
+
+    m_items.clear();
+    QList<QVariantList> rows;
+    database->get(m_tableName, kFields, rows);
+    for (const QVariantList& row : std::as_const(rows))
+        m_items.push_back({row.value(0).toInt(), QDateTime::fromSecsSinceEpoch(row.value(1).toLongLong()),
+                           row.value(2).toInt()});
+    normalise();
+
+    if (m_items.empty()) {
+        logInfo(QStringLiteral("Work log: empty"));
+    } else {
+        QVariantList parts{QStringLiteral("Work log:")};
+        for (const SProjectLogItem& entry : m_items)
+            parts.append(itemText(entry));
+        logMessage(3, parts);
+    }
+    emit itemsChanged(items());
+}
+
+void CWorkLog::save()
+{
+    if (m_tableName.isEmpty())
+        return;
+    normalise();
+    logInfo(QStringLiteral("Saving work log to local storage"));
+    QList<QVariantList> rows;
+    QStringList ids;
+    for (const SProjectLogItem& entry : m_items) {
+        rows.append({entry.projectId, qint64(entry.lastWorked.toSecsSinceEpoch()), entry.workedSeconds});
+        ids.append(QString::number(entry.projectId));
+    }
+    const auto database = m_deps.get<CAbstractDatabaseManager>();
+    database->put(m_tableName, kFields, rows);
+    database->removeNotIn(m_tableName, QStringLiteral("projectId"), ids);
+}
+
+void CWorkLog::onSignedOff() { m_items.clear(); }
+
+void CWorkLog::removeNonExistentItems()
+{
+    const auto projects = m_deps.get<CAbstractProjectList>();
+    std::erase_if(m_items, [&projects](const SProjectLogItem& entry) { return !projects->contains(entry.projectId); });
+}
+
+void CWorkLog::onProjectsRemoved(const PN::Api::RemovedProjectList& removedProjects)
+{
+    std::erase_if(m_items, [&removedProjects](const SProjectLogItem& entry) {
+        return std::any_of(removedProjects.begin(), removedProjects.end(),
+                           [&entry](const PN::Api::RemovedProject& removed) { return removed.id == entry.projectId; });
+    });
+}
+
+void CWorkLog::sortItems() { std::stable_sort(m_items.begin(), m_items.end(), workedLater); }
+
+void CWorkLog::normalise()
+{
+    sortItems();
+    QSet<PN::Api::ProjectId> seen;
+    std::erase_if(m_items, [&seen](const SProjectLogItem& entry) {
+        if (seen.contains(entry.projectId))
+            return true;
+        seen.insert(entry.projectId);
+        return false;
+    });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The signed-in user's activities in memory, written through to the storage
+// and announced by signal. Lives on the main thread.
+#include "core/api/RemovedProject.h"
+#include "core/api/SActivity.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class CAbstractActivityManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~CAbstractActivityManager() override = default;
+
+    virtual std::vector<PN::Api::ActivityId> activityIds() = 0;
+    virtual std::vector<PN::Api::ActivityId> syncedActivityIds() = 0;
+    virtual QString activityDescription(PN::Api::ActivityId id) const = 0;
+    virtual PN::Api::ApiActivityId apiActivityId(PN::Api::ActivityId id) const = 0;
+    virtual PN::Api::ActivityId createActivity(PN::Api::ProjectId projectId, const QString& description,
+                                               bool isRandomized) = 0;
+    virtual void removeActivities(const std::vector<PN::Api::ActivityId>& ids) = 0;
+    virtual void updateEndTime(PN::Api::ActivityId id) = 0;
+    virtual void setKeyboardHits(PN::Api::ActivityId id, qint64 hits) = 0;
+    virtual void setMouseClicks(PN::Api::ActivityId id, qint64 clicks) = 0;
+    virtual void setDescription(PN::Api::ActivityId id, const QString& description, bool touchEndTime) = 0;
+    virtual void finishActivity(PN::Api::ActivityId id) = 0;
+    virtual void reemitApiIds() = 0;
+    // Has the dispatcher sync now, or as soon as the server is available.
+    virtual void requestSync() = 0;
+    virtual bool hasOfflineActivities() const = 0;
+    virtual int offlineActivityCount() const = 0;
+    // Seconds of tracked time the server has not confirmed.
+    virtual qint64 offlineUnsyncedDuration() const = 0;
+    virtual qint64 unsyncedDuration() const = 0;
+    virtual void mergeOfflineData(PN::Api::ProjectId projectId, const QString& projectName) = 0;
+
+public slots:
+    virtual void eraseProjectDeps(PN::Api::RemovedProjectList removedProjects) = 0;
+
+signals:
+    void activityCreated(PN::Api::ActivityId activityId, PN::Api::SActivity activity);
+    void activityUpdated(PN::Api::ActivityId activityId, PN::Api::SActivity activity);
+    void activityRemoved(PN::Api::ActivityId activityId, PN::Api::SActivity activity);
+    void activityApiIdReceived(PN::Api::ActivityId activityId, PN::Api::ApiActivityId apiId);
+    void offlineWorkItemAdded(PN::Api::ProjectId projectId, qlonglong seconds, QDateTime startTime);
+    void offlineDataMerged(PN::Api::ProjectId projectId);
+    void storedDurationChanged();
+};

@@ -1,0 +1,359 @@
+#include "tracking/activity/activity_manager/CActivityManager.h"
+
+#include "core/common/Helpers.h"
+#include "core/logging/Log.h"
+#include "core/user/CUser.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+using PN::Api::ActivityId;
+using PN::Api::SActivity;
+
+namespace {
+
+constexpr qint64 MinimalUnsyncedMsecs = 100;
+
+QString plural(std::size_t count, const char* one, const char* many)
+{
+    return QString::fromUtf8(count == 1 ? one : many);
+}
+
+} // namespace
+
+CActivityManager::CActivityManager(Deps deps)
+    : m_deps(deps)
+{
+    CAbstractUserSession* const user = m_deps.get<CUser>().get();
+    CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
+    connect(user, &CAbstractUserSession::userInfoChanged, this, &CActivityManager::reset);
+    connect(user, &CAbstractUserSession::signedOff, this, &CActivityManager::clear);
+    connect(dispatcher, &CAbstractActivityDispatcher::activityApiIdReceived, this,
+            &CActivityManager::onActivityApiIdReceived);
+    connect(dispatcher, &CAbstractActivityDispatcher::activityUnprocessable, this,
+            [this](ActivityId id, const SActivity&) { onActivityUnprocessable(id); });
+    // A create that found its project missing deletes nothing here: the
+    // project list checks the project with the server, and its removal
+    // reaches eraseProjectDeps only when the server's list lacks it.
+    connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
+            &CAbstractApiServerAvailabilityChecker::availabilityChanged, this, &CActivityManager::onAvailabilityChanged);
+    connect(dispatcher, &CAbstractActivityDispatcher::activitySynced, this, &CActivityManager::onActivitySynced);
+}
+
+QString CActivityManager::email() const
+{
+    return m_deps.get<CUser>()->email();
+}
+
+ActivityId CActivityManager::nextFreeActivityId() const
+{
+    ActivityId id = Util::randomId();
+    while (m_activities.contains(id))
+        ++id;
+    return id;
+}
+
+ActivityId CActivityManager::createActivity(PN::Api::ProjectId projectId, const QString& description, bool isRandomized)
+{
+    const ActivityId id = nextFreeActivityId();
+    SActivity activity;
+    activity.apiId = 0;
+    activity.projectId = projectId;
+    activity.description = description;
+    activity.offlineType = m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()
+                               ? PN::Api::OnlineActivity
+                               : PN::Api::OfflineActivity;
+    activity.seconds = 0;
+    activity.keyboardHits = -1;
+    activity.mouseClicks = -1;
+    activity.isRandomized = isRandomized;
+    activity.active = true;
+    activity.endTime = m_now();
+    activity.startTime = activity.endTime;
+
+    DbActivity stored;
+    stored.id = id;
+    stored.activity = activity;
+    m_activities[id] = stored;
+    m_deps.get<CAbstractActivityStorage>()->add(email(), id, activity);
+    emit activityCreated(id, activity);
+    return id;
+}
+
+void CActivityManager::change(ActivityId id, const std::function<void(SActivity&)>& apply)
+{
+    const auto found = m_activities.find(id);
+    if (found == m_activities.end())
+        return;
+    SActivity& activity = found->second.activity;
+    apply(activity);
+    m_deps.get<CAbstractActivityStorage>()->update(email(), id, activity);
+    emit activityUpdated(id, activity);
+    emit storedDurationChanged();
+}
+
+void CActivityManager::updateEndTime(ActivityId id)
+{
+    change(id, [this](SActivity& a) { a.endTime = m_now(); });
+}
+
+void CActivityManager::setKeyboardHits(ActivityId id, qint64 hits)
+{
+    change(id, [this, hits](SActivity& a) {
+        a.keyboardHits = hits;
+        a.endTime = m_now();
+    });
+}
+
+void CActivityManager::setMouseClicks(ActivityId id, qint64 clicks)
+{
+    change(id, [this, clicks](SActivity& a) {
+        a.mouseClicks = clicks;
+        a.endTime = m_now();
+    });
+}
+
+void CActivityManager::setDescription(ActivityId id, const QString& description, bool touchEndTime)
+{
+    change(id, [this, &description, touchEndTime](SActivity& a) {
+        a.description = description;
+        if (touchEndTime)
+            a.endTime = m_now();
+    });
+}
+
+void CActivityManager::finishActivity(ActivityId id)
+{
+    change(id, [this](SActivity& a) {
+        a.active = false;
+        a.endTime = m_now();
+    });
+}
+
+void CActivityManager::removeActivities(const std::vector<ActivityId>& ids)
+{
+    QVariantList removed;
+    for (const ActivityId id : ids) {
+        const auto found = m_activities.find(id);
+        if (found == m_activities.end())
+            continue;
+        const SActivity activity = found->second.activity;
+        m_deps.get<CAbstractActivityStorage>()->remove(email(), id);
+        emit activityRemoved(id, activity);
+        m_activities.erase(id);
+        removed.append(QString::number(id));
+    }
+    if (removed.isEmpty())
+        return;
+    removed.prepend(QStringLiteral("Removed %1 %2:")
+                        .arg(removed.size())
+                        .arg(plural(std::size_t(removed.size()), "activity", "activities")));
+    logMessage(3, removed);
+    emit storedDurationChanged();
+}
+
+void CActivityManager::eraseProjectDeps(PN::Api::RemovedProjectList removedProjects)
+{
+    m_deps.get<CAbstractActivityStorage>()->removeForProjects(email(), removedProjects);
+    for (const PN::Api::RemovedProject& project : removedProjects) {
+        for (auto it = m_activities.begin(); it != m_activities.end();) {
+            if (it->second.activity.projectId != project.id) {
+                ++it;
+                continue;
+            }
+            const ActivityId id = it->first;
+            const SActivity activity = it->second.activity;
+            it = m_activities.erase(it);
+            emit activityRemoved(id, activity);
+        }
+    }
+}
+
+void CActivityManager::reset(PN::Api::SUserInfo userInfo)
+{
+    if (userInfo.email.isEmpty())
+        return;
+    const auto storage = m_deps.get<CAbstractActivityStorage>();
+    storage->prepare(userInfo.email);
+    m_activities.clear();
+    const std::vector<DbActivity> rows = storage->loadAll(userInfo.email);
+    for (const DbActivity& row : rows)
+        m_activities[row.id] = row;
+    if (m_activities.empty()) {
+        logInfo(QStringLiteral("No activities found in storage for user %1 (%2)").arg(userInfo.email, userInfo.name));
+        return;
+    }
+    QVariantList parts{QStringLiteral("Loaded %1 %2 from database for user %3 (%4)")
+                           .arg(rows.size())
+                           .arg(plural(m_activities.size(), "activity", "activities"), userInfo.email, userInfo.name)};
+    for (const auto& [id, row] : m_activities)
+        parts.append(QString::number(id));
+    logMessage(3, parts);
+}
+
+void CActivityManager::clear()
+{
+    m_activities.clear();
+}
+
+void CActivityManager::requestSync()
+{
+    if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable() && !m_deps.get<CUser>()->isOffline()) {
+        QMetaObject::invokeMethod(m_deps.get<CAbstractActivityDispatcher>().get(), "sync", Qt::AutoConnection);
+        return;
+    }
+    m_syncPending = true;
+}
+
+void CActivityManager::onAvailabilityChanged(bool available)
+{
+    if (!available || !m_syncPending)
+        return;
+    requestSync();
+    m_syncPending = false;
+}
+
+void CActivityManager::onActivityApiIdReceived(ActivityId activityId, PN::Api::ApiActivityId apiId)
+{
+    const auto found = m_activities.find(activityId);
+    if (found == m_activities.end())
+        return;
+    found->second.activity.apiId = apiId;
+    emit activityApiIdReceived(activityId, apiId);
+}
+
+void CActivityManager::onActivitySynced(ActivityId activityId, qulonglong syncedAt)
+{
+    const auto found = m_activities.find(activityId);
+    if (found == m_activities.end())
+        return;
+    found->second.lastSynced = QDateTime::fromMSecsSinceEpoch(qint64(syncedAt));
+    emit storedDurationChanged();
+}
+
+void CActivityManager::onActivityUnprocessable(ActivityId activityId)
+{
+    removeActivities({activityId});
+}
+
+void CActivityManager::reemitApiIds()
+{
+    for (const auto& [id, row] : m_activities)
+        if (row.activity.apiId != 0)
+            emit activityApiIdReceived(id, row.activity.apiId);
+}
+
+void CActivityManager::mergeOfflineData(PN::Api::ProjectId projectId, const QString& projectName)
+{
+    logInfo(QStringLiteral("Merging offline data to project %1...").arg(projectName));
+    m_deps.get<CAbstractActivityStorage>()->moveOfflineActivities(email(), projectId);
+    for (auto& [id, row] : m_activities) {
+        SActivity& a = row.activity;
+        if (a.projectId != -1)
+            continue;
+        a.projectId = projectId;
+        emit offlineWorkItemAdded(projectId, qAbs(a.startTime.secsTo(a.endTime)), a.startTime);
+    }
+    emit offlineDataMerged(projectId);
+    emit storedDurationChanged();
+    requestSync();
+}
+
+QString CActivityManager::activityDescription(ActivityId id) const
+{
+    const auto found = m_activities.find(id);
+    return found == m_activities.end() ? QString() : found->second.activity.description;
+}
+
+PN::Api::ApiActivityId CActivityManager::apiActivityId(ActivityId id) const
+{
+    const auto found = m_activities.find(id);
+    return found == m_activities.end() ? 0 : found->second.activity.apiId;
+}
+
+std::vector<ActivityId> CActivityManager::activityIds()
+{
+    std::vector<ActivityId> ids;
+    for (const DbActivity& row : m_deps.get<CAbstractActivityStorage>()->loadAll(email()))
+        ids.push_back(row.id);
+    return ids;
+}
+
+std::vector<ActivityId> CActivityManager::syncedActivityIds()
+{
+    const auto storage = m_deps.get<CAbstractActivityStorage>();
+    std::vector<ActivityId> unsynced;
+    for (const DbActivity& row : storage->loadUnsynced(email()))
+        unsynced.push_back(row.id);
+    std::vector<ActivityId> ids;
+    for (const DbActivity& row : storage->loadAll(email()))
+        if (row.activity.projectId != -1 && std::find(unsynced.begin(), unsynced.end(), row.id) == unsynced.end())
+            ids.push_back(row.id);
+    return ids;
+}
+
+bool CActivityManager::hasOfflineActivities() const
+{
+    return offlineActivityCount() > 0;
+}
+
+int CActivityManager::offlineActivityCount() const
+{
+    return int(std::count_if(m_activities.begin(), m_activities.end(),
+                             [](const auto& entry) { return entry.second.activity.projectId == -1; }));
+}
+
+QDateTime CActivityManager::effectiveLastSynced(const DbActivity& row)
+{
+    const qint64 start = row.activity.startTime.toMSecsSinceEpoch();
+    const qint64 end = row.activity.endTime.toMSecsSinceEpoch();
+    const qint64 synced = row.lastSynced.isNull() ? 0 : row.lastSynced.toMSecsSinceEpoch();
+    if (synced == 0)
+        return row.activity.startTime;
+    // A clock moved backwards can put the stamps outside [start, end], or end
+    // before start; the moment is clamped so that no duration is negative.
+    const qint64 low = qMin(start, end);
+    return QDateTime::fromMSecsSinceEpoch(std::clamp(synced, low, end));
+}
+
+qint64 CActivityManager::unsyncedMsecs(const DbActivity& row)
+{
+    const qint64 end = row.activity.endTime.toMSecsSinceEpoch();
+    const qint64 synced = effectiveLastSynced(row).toMSecsSinceEpoch();
+    const qint64 distance = qAbs(end - synced);
+    return distance < MinimalUnsyncedMsecs ? 0 : distance;
+}
+
+qint64 CActivityManager::unsyncedDuration() const
+{
+    qint64 total = 0;
+    for (const auto& [id, row] : m_activities)
+        total += unsyncedMsecs(row);
+    return total / 1000;
+}
+
+qint64 CActivityManager::offlineUnsyncedDuration() const
+{
+    qint64 total = 0;
+    for (const auto& [id, row] : m_activities)
+        if (row.activity.projectId == -1)
+            total += unsyncedMsecs(row);
+    return total / 1000;
+}
+
+size_t CActivityManager::unsyncedProjectDuration(PN::Api::ProjectId projectId, ActivityId activityId, int seconds) const
+{
+    qint64 total = 0;
+    for (const auto& [id, row] : m_activities) {
+        if (id == activityId) {
+            const qint64 syncedPart =
+                qAbs(effectiveLastSynced(row).toMSecsSinceEpoch() - row.activity.startTime.toMSecsSinceEpoch());
+            total += qint64(seconds) * 1000 - syncedPart;
+        } else if (row.activity.projectId == projectId) {
+            total += unsyncedMsecs(row);
+        }
+    }
+    // The running activity's synced part can exceed the seconds it was given.
+    return total <= 0 ? 0 : size_t(total / 1000);
+}

@@ -1,0 +1,275 @@
+// The activity manager with the real user, storage and dispatcher: creating
+// and changing activities, removals, offline work and its merge, pending
+// syncs and the unsynced durations.
+#include "ActivityTestFixture.h"
+#include "support/LogCapture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace PN::Test;
+using PN::Api::SActivity;
+using DbActivity = CAbstractActivityStorage::DbActivity;
+
+namespace {
+
+DbActivity dbActivity(qint64 startMs, qint64 endMs, qint64 syncedMs, int projectId = 5)
+{
+    DbActivity a;
+    a.id = 1;
+    a.activity.projectId = projectId;
+    a.activity.startTime = QDateTime::fromMSecsSinceEpoch(startMs);
+    a.activity.endTime = QDateTime::fromMSecsSinceEpoch(endMs);
+    a.lastSynced = QDateTime::fromMSecsSinceEpoch(syncedMs);
+    return a;
+}
+
+} // namespace
+
+class TestActivityManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ActivityTestFixture> m_f;
+    QDateTime m_now = QDateTime(QDate(2023, 1, 2), QTime(10, 0));
+
+    CActivityManager& manager() { return *m_f->manager; }
+    QString email() const { return ActivityTestFixture::UserEmail; }
+
+    void signIn()
+    {
+        m_f->addServerUserAndProject();
+        m_f->availability->setAvailable(true);
+        QVERIFY(m_f->signIn());
+        manager().setClock([this] { return m_now; });
+    }
+
+    int activityPosts()
+    {
+        return int(m_f->server.server.requests("POST", QStringLiteral("/projects/:project_id/activities")).size());
+    }
+
+private slots:
+    void init() { m_f = std::make_unique<ActivityTestFixture>(); }
+    void cleanup() { m_f.reset(); }
+
+    void createAndChange()
+    {
+        signIn();
+        QSignalSpy created(&manager(), &CAbstractActivityManager::activityCreated);
+        QSignalSpy updated(&manager(), &CAbstractActivityManager::activityUpdated);
+        QSignalSpy durations(&manager(), &CAbstractActivityManager::storedDurationChanged);
+        const PN::Api::ActivityId id = manager().createActivity(m_f->projectId, QStringLiteral("Design"), true);
+        QCOMPARE(created.size(), 1);
+        auto rows = m_f->storage->loadAll(email());
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].id, id);
+        const SActivity& a = rows[0].activity;
+        QCOMPARE(a.offlineType, 0);
+        QCOMPARE(a.keyboardHits, -1);
+        QCOMPARE(a.mouseClicks, -1);
+        QVERIFY(a.active && a.isRandomized);
+        QCOMPARE(a.startTime, m_now);
+        QCOMPARE(a.endTime, m_now);
+
+        m_now = m_now.addSecs(60);
+        manager().setDescription(id, QStringLiteral("Review"), false);
+        QCOMPARE(m_f->storage->loadAll(email())[0].activity.endTime, m_now.addSecs(-60));
+        manager().setKeyboardHits(id, 7);
+        manager().setMouseClicks(id, 3);
+        m_now = m_now.addSecs(60);
+        manager().finishActivity(id);
+        rows = m_f->storage->loadAll(email());
+        QCOMPARE(rows[0].activity.description, QStringLiteral("Review"));
+        QCOMPARE(rows[0].activity.keyboardHits, 7);
+        QCOMPARE(rows[0].activity.mouseClicks, 3);
+        QVERIFY(!rows[0].activity.active);
+        QCOMPARE(rows[0].activity.endTime, m_now);
+        QCOMPARE(updated.size(), 4);
+        QCOMPARE(durations.size(), 4);
+        QCOMPARE(manager().activityDescription(id), QStringLiteral("Review"));
+
+        // Unknown ids: no storage call, no signal.
+        manager().updateEndTime(id + 1);
+        manager().setDescription(id + 1, QStringLiteral("x"), true);
+        QCOMPARE(updated.size(), 4);
+        QCOMPARE(manager().activityDescription(id + 1), QString());
+    }
+
+    void removals()
+    {
+        signIn();
+        const auto a = manager().createActivity(m_f->projectId, QStringLiteral("a"), false);
+        const auto b = manager().createActivity(m_f->projectId, QStringLiteral("b"), false);
+        const auto c = manager().createActivity(77, QStringLiteral("c"), false);
+        QVERIFY(a != b && b != c && a != c);
+        QSignalSpy removed(&manager(), &CAbstractActivityManager::activityRemoved);
+        LogCapture log;
+        manager().removeActivities({a, 999999999, b});
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(log.count(QStringLiteral("Removed 2 activities: %1 %2").arg(a).arg(b)), 1);
+        log.clear();
+        manager().removeActivities({999999999});
+        QVERIFY(log.texts().filter(QStringLiteral("Removed")).isEmpty());
+
+        manager().eraseProjectDeps({{77, QStringLiteral("gone"), false}});
+        QCOMPARE(removed.size(), 3);
+        QVERIFY(m_f->storage->loadAll(email()).empty());
+        QCOMPARE(manager().activityIds(), std::vector<PN::Api::ActivityId>{});
+    }
+
+    // Offline tracking stores offline type 2 and sends nothing; when the server is back it goes with offline_type=2.
+    void offlineTrackingSentWhenServerReturns()
+    {
+        signIn();
+        m_f->moveToDatabaseThread();
+        m_f->availability->setAvailable(false);
+        const auto id = manager().createActivity(m_f->projectId, QStringLiteral("offline"), false);
+        manager().finishActivity(id);
+        manager().requestSync();
+        QTest::qWait(500);
+        QCOMPARE(activityPosts(), 0);
+        QCOMPARE(m_f->storage->loadAll(email())[0].activity.offlineType, 2);
+
+        QSignalSpy apiIds(&manager(), &CAbstractActivityManager::activityApiIdReceived);
+        m_f->availability->setAvailable(true);
+        QTRY_COMPARE_WITH_TIMEOUT(activityPosts(), 1, 15000);
+        const auto post = m_f->server.server.requests("POST", QStringLiteral("/projects/:project_id/activities"))[0];
+        QCOMPARE(post.formValue(QStringLiteral("offline_type")), QStringLiteral("2"));
+        QTRY_COMPARE_WITH_TIMEOUT(apiIds.size(), 1, 15000);
+        QCOMPARE(manager().apiActivityId(id), m_f->server.backend.activities().firstKey());
+        QTRY_COMPARE_WITH_TIMEOUT(manager().unsyncedDuration(), 0, 15000);
+    }
+
+    // Work on the offline project moves to a real project and is sent.
+    void offlineProjectMerged()
+    {
+        signIn();
+        m_f->moveToDatabaseThread();
+        m_f->availability->setAvailable(false);
+        const auto first = manager().createActivity(-1, QStringLiteral("one"), false);
+        m_now = m_now.addSecs(90);
+        manager().finishActivity(first);
+        const auto second = manager().createActivity(-1, QStringLiteral("two"), false);
+        m_now = m_now.addSecs(30);
+        manager().finishActivity(second);
+        QVERIFY(manager().hasOfflineActivities());
+        QCOMPARE(manager().offlineActivityCount(), 2);
+        QCOMPARE(manager().offlineUnsyncedDuration(), 120);
+        m_f->availability->setAvailable(true);
+        manager().requestSync();
+        QTest::qWait(300);
+        QCOMPARE(activityPosts(), 0); // project -1 is never sent
+
+        QSignalSpy items(&manager(), &CAbstractActivityManager::offlineWorkItemAdded);
+        QSignalSpy merged(&manager(), &CAbstractActivityManager::offlineDataMerged);
+        QSignalSpy durations(&manager(), &CAbstractActivityManager::storedDurationChanged);
+        LogCapture log;
+        manager().mergeOfflineData(m_f->projectId, QStringLiteral("Main"));
+        QCOMPARE(log.count(QStringLiteral("Merging offline data to project Main...")), 1);
+        QCOMPARE(items.size(), 2);
+        qlonglong seconds = 0;
+        for (const auto& item : items)
+            seconds += item.at(1).toLongLong();
+        QCOMPARE(seconds, 120);
+        QCOMPARE(merged.size(), 1);
+        QCOMPARE(durations.size(), 1);
+        QVERIFY(!manager().hasOfflineActivities());
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_f->server.backend.activities().size()), 2, 15000);
+        for (const auto& request : m_f->server.server.requests("POST", QStringLiteral("/projects/:project_id/activities")))
+            QCOMPARE(request.formValue(QStringLiteral("offline_type")), QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email()).empty(), 15000);
+        QCOMPARE(manager().syncedActivityIds().size(), std::size_t(2));
+    }
+
+    void reloadAtSignInAndClearAtSignOff()
+    {
+        signIn();
+        const auto id = manager().createActivity(m_f->projectId, QStringLiteral("kept"), false);
+        LogCapture log;
+        emit m_f->user->signedOff();
+        QCOMPARE(manager().activityDescription(id), QString());
+        emit m_f->user->userInfoChanged(m_f->user->userInfo());
+        QCOMPARE(manager().activityDescription(id), QStringLiteral("kept"));
+        QCOMPARE(log.count(QStringLiteral("Loaded 1 activity from database for user %1 (Tracker) %2").arg(email()).arg(id)),
+                 1);
+    }
+
+    // The effective synced moment stays within [start, end]; nothing is negative.
+    void unsyncedMsecs_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<qint64>("synced");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("never synced") << qint64(1000) << qint64(61000) << qint64(0) << qint64(60000);
+        QTest::newRow("synced to the end") << qint64(1000) << qint64(61000) << qint64(61000) << qint64(0);
+        QTest::newRow("below 100 ms") << qint64(1000) << qint64(61000) << qint64(60950) << qint64(0);
+        QTest::newRow("partly synced") << qint64(1000) << qint64(61000) << qint64(31000) << qint64(30000);
+        QTest::newRow("synced after end") << qint64(1000) << qint64(61000) << qint64(99000) << qint64(0);
+        QTest::newRow("synced before start") << qint64(10000) << qint64(70000) << qint64(500) << qint64(60000);
+        QTest::newRow("end before start") << qint64(70000) << qint64(10000) << qint64(40000) << qint64(0);
+    }
+
+    void unsyncedMsecs()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        QFETCH(qint64, synced);
+        QFETCH(qint64, expected);
+        const DbActivity a = dbActivity(start, end, synced);
+        QCOMPARE(CActivityManager::unsyncedMsecs(a), expected);
+        const qint64 effective = CActivityManager::effectiveLastSynced(a).toMSecsSinceEpoch();
+        QVERIFY(effective <= end);
+    }
+
+    // Sums over the stored activities, beyond 32-bit milliseconds, and the running project's share.
+    void durationsOverStoredActivities()
+    {
+        m_f->addServerUserAndProject();
+        m_f->storage->prepare(email());
+        const qint64 day = 86'400'000;
+        const qint64 base = QDateTime(QDate(2023, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+        SActivity longOne;
+        longOne.projectId = 5;
+        longOne.startTime = QDateTime::fromMSecsSinceEpoch(base);
+        longOne.endTime = QDateTime::fromMSecsSinceEpoch(base + 30 * day);
+        m_f->storage->add(email(), 1, longOne);
+        SActivity offline = longOne;
+        offline.projectId = -1;
+        offline.endTime = QDateTime::fromMSecsSinceEpoch(base + 90'000);
+        m_f->storage->add(email(), 2, offline);
+        SActivity running = longOne;
+        running.projectId = 6;
+        running.endTime = QDateTime::fromMSecsSinceEpoch(base + 600'000);
+        m_f->storage->add(email(), 3, running);
+        m_f->storage->setLastSynced(email(), 3, base + 500'000); // 500 s synced
+        PN::Api::SUserInfo info;
+        info.email = email();
+        info.name = QStringLiteral("Tracker");
+        emit m_f->user->userInfoChanged(info);
+
+        QCOMPARE(manager().unsyncedDuration(), qint64(30 * 86'400 + 90 + 100));
+        QCOMPARE(manager().offlineUnsyncedDuration(), qint64(90));
+        QCOMPARE(manager().unsyncedProjectDuration(5, 3, 700), size_t(30 * 86'400 + 200));
+        // The running activity's synced part exceeds its seconds: never a negative count.
+        QCOMPARE(manager().unsyncedProjectDuration(6, 3, 100), size_t(0));
+    }
+
+    void syncRequestedWhileUnavailableRunsOnReturn()
+    {
+        signIn();
+        m_f->availability->setAvailable(false);
+        const auto id = manager().createActivity(m_f->projectId, QStringLiteral("later"), false);
+        manager().finishActivity(id);
+        manager().requestSync();
+        QTest::qWait(300);
+        QCOMPARE(activityPosts(), 0);
+        m_f->availability->setAvailable(true);
+        QTRY_COMPARE_WITH_TIMEOUT(activityPosts(), 1, 15000);
+    }
+};
+
+QTEST_MAIN(TestActivityManager)
+#include "test_activity_manager.moc"
