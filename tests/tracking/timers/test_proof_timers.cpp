@@ -1,0 +1,190 @@
+// The fixed and the randomized proof timers on their own.
+#include "TimerTestSupport.h"
+
+#include "support/LogCapture.h"
+#include "tracking/timers/CFixedProofTimer.h"
+#include "tracking/timers/CRandomizedProofTimer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr double kSecond = 1.0 / 60; // in minutes
+// Room for a loaded machine on top of the fixed timer's 200 ms poll.
+constexpr qint64 kLateness = 200 + 400;
+
+} // namespace
+
+class TestProofTimers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fixedMomentComesEachIntervalCountedFromTheLast()
+    {
+        CFixedProofTimer timer(1.5 * kSecond);
+        QCOMPARE(timer.interval(), 1500);
+        QCOMPARE(timer.remainingTime(), 0); // not running
+        PN::Test::ArrivalRecorder recorder;
+        QList<qint64> moments;
+        recorder.watch(&timer, &CAbstractProofTimer::timeout, &moments);
+        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(moments.size() >= 3, 20000);
+        qint64 previous = 0;
+        for (qint64 moment : moments) {
+            QVERIFY2(moment - previous >= 1500 - 5, qPrintable(QString::number(moment - previous)));
+            QVERIFY2(moment - previous <= 1500 + kLateness, qPrintable(QString::number(moment - previous)));
+            previous = moment;
+        }
+        timer.stop();
+        QCOMPARE(timer.remainingTime(), 0);
+    }
+
+    void fixedPausesKeepTheRestOfTheInterval()
+    {
+        CFixedProofTimer timer(3 * kSecond);
+        QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
+        timer.start();
+        QTest::qWait(1000);
+        timer.pause();
+        const int firstRest = timer.remainingTime(); // not running: 0
+        QCOMPARE(firstRest, 0);
+        QTest::qWait(1000);
+        timer.resume();
+        const int afterFirstResume = timer.remainingTime();
+        QVERIFY2(afterFirstResume <= 2000 && afterFirstResume > 1000, qPrintable(QString::number(afterFirstResume)));
+        QTest::qWait(500);
+        timer.pause();
+        timer.resume();
+        const int afterSecondResume = timer.remainingTime();
+        // The second pause counts down from the first one's rest, not from the interval.
+        QVERIFY2(afterSecondResume <= afterFirstResume - 500 + 5, qPrintable(QString::number(afterSecondResume)));
+        QVERIFY(spy.isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 20000);
+        QVERIFY(clock.elapsed() >= afterSecondResume - 5);
+        QVERIFY(clock.elapsed() <= afterSecondResume + kLateness);
+        // After the moment a whole interval runs again.
+        QVERIFY(timer.remainingTime() > 2000);
+    }
+
+    void fixedIntervalChangeAppliesAtOnce()
+    {
+        CFixedProofTimer timer(1.0);
+        QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
+        QElapsedTimer clock;
+        clock.start();
+        timer.start();
+        QTest::qWait(300);
+        timer.setInterval(0.6 * kSecond);
+        QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 20000);
+        QVERIFY(clock.elapsed() <= 600 + kLateness);
+        QCOMPARE(timer.interval(), 600);
+    }
+
+    void randomizedMomentsStayInsideTheirInterval_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("15 min") << 15 << 1u;
+        QTest::newRow("1 min") << 1 << 77u;
+        QTest::newRow("60 min") << 60 << 4242u;
+    }
+    void randomizedMomentsStayInsideTheirInterval()
+    {
+        QFETCH(int, minutes);
+        QFETCH(quint32, seed);
+        CRandomizedProofTimer timer(minutes, seed);
+        QCOMPARE(timer.interval(), minutes * 60000);
+        int lowest = timer.interval(), highest = 0;
+        for (int i = 0; i < 5000; ++i) {
+            const int delay = timer.drawProofDelay();
+            QVERIFY(delay >= 10000);
+            QVERIFY(delay < timer.interval() - 10000);
+            lowest = std::min(lowest, delay);
+            highest = std::max(highest, delay);
+        }
+        // Spread over the whole allowed range, not stuck at one end.
+        const int range = timer.interval() - 20000;
+        QVERIFY(lowest < 10000 + range / 10);
+        QVERIFY(highest > 10000 + range * 9 / 10);
+    }
+
+    void randomizedSequenceFollowsTheSeedOnly()
+    {
+        CRandomizedProofTimer a(15, 99u), b(15, 99u);
+        CRandomizedProofTimer c(15), d(15); // seeded from the system
+        QList<int> sa, sb, sc, sd;
+        for (int i = 0; i < 8; ++i) {
+            sa << a.drawProofDelay();
+            sb << b.drawProofDelay();
+            sc << c.drawProofDelay();
+            sd << d.drawProofDelay();
+        }
+        QCOMPARE(sa, sb);
+        QVERIFY(sc != sd); // two timers made in the same second differ
+    }
+
+    void randomizedIntervalChangeAppliesFromTheNextInterval()
+    {
+        CRandomizedProofTimer timer(1, 5u);
+        timer.start();
+        const int proofRest = timer.remainingTime();
+        QVERIFY(proofRest >= 9000 && proofRest < 50000);
+        timer.setInterval(1.5);
+        QCOMPARE(timer.interval(), 90000);
+        QVERIFY(timer.remainingTime() <= proofRest); // the running moment is kept
+    }
+
+    void randomizedPauseKeepsTheMoment()
+    {
+        CRandomizedProofTimer timer(1, 11u);
+        QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
+        timer.start();
+        QTest::qWait(300);
+        timer.pause();
+        QCOMPARE(timer.remainingTime(), -1);
+        QTest::qWait(500);
+        const int beforeResume = timer.remainingTime();
+        QCOMPARE(beforeResume, -1);
+        timer.resume();
+        const int rest = timer.remainingTime();
+        QVERIFY(rest > 9000 - 400 && rest < 50000);
+        timer.stop();
+        QCOMPARE(timer.remainingTime(), -1);
+        QVERIFY(spy.isEmpty());
+    }
+
+    void shortRandomizedIntervalPutsTheMomentAtItsMiddle()
+    {
+        PN::Test::LogCapture log;
+        CRandomizedProofTimer timer(0, 3u);
+        timer.setInterval(3 * kSecond);
+        PN::Test::ArrivalRecorder recorder;
+        QList<qint64> moments;
+        recorder.watch(&timer, &CAbstractProofTimer::timeout, &moments);
+        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(moments.size() >= 2, 20000);
+        QVERIFY(moments[0] >= 1500 - 5 && moments[0] <= 1500 + kLateness);
+        QVERIFY(moments[1] - 3000 >= 1500 - 5 - kLateness && moments[1] - 3000 <= 1500 + kLateness);
+        const QString line = QStringLiteral(
+            "Randomized tracking interval of 3000 ms is too short for a random proof moment; "
+            "the proof moment falls at half the interval");
+        QCOMPARE(log.count(line), 1);
+    }
+
+    void emptyRandomizedIntervalDoesNotSpin()
+    {
+        CRandomizedProofTimer timer(0, 3u);
+        QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
+        timer.start();
+        QTest::qWait(2300);
+        QVERIFY2(spy.count() >= 1 && spy.count() <= 3, qPrintable(QString::number(spy.count())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProofTimers)
+#include "test_proof_timers.moc"
