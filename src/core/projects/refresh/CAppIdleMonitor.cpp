@@ -1,0 +1,99 @@
+#include "core/projects/refresh/CAppIdleMonitor.h"
+
+#include "ui/shortcuts/CShortcutManager.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <limits>
+
+namespace {
+constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+}
+
+CAppIdleMonitor::CAppIdleMonitor(const Deps& deps, Util::GetCurrentMSecsSinceEpochFunction getCurrentMSecsSinceEpoch,
+                                 int idleThreshold)
+    : m_deps(deps)
+    , m_getCurrentMSecsSinceEpoch(std::move(getCurrentMSecsSinceEpoch))
+    , m_idleThreshold(idleThreshold)
+    , m_inactiveSince(kNever)
+{
+    Q_ASSERT_X(bool(m_getCurrentMSecsSinceEpoch), "CAppIdleMonitor", "getCurrentMSecsSinceEpoch");
+
+    qApp->installEventFilter(this);
+    if (const auto shortcuts = m_deps.get<CShortcutManager>())
+        connect(shortcuts.get(), &CShortcutManager::hotkeyPressed, this, &CAppIdleMonitor::onHotkeyPressed);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive && m_active)
+            markInactive();
+    });
+}
+
+CAppIdleMonitor::~CAppIdleMonitor()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool CAppIdleMonitor::isIdle() const
+{
+    if (m_inactiveSince == kNever)
+        return false;
+    return m_getCurrentMSecsSinceEpoch() - m_inactiveSince >= m_idleThreshold;
+}
+
+bool CAppIdleMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ApplicationActivate:
+        markActive();
+        break;
+    case QEvent::ApplicationDeactivate:
+        markInactive();
+        break;
+    case QEvent::ApplicationStateChange:
+        QTimer::singleShot(0, this, &CAppIdleMonitor::checkWindows);
+        break;
+    default:
+        break;
+    }
+    return CAbstractAppIdleMonitor::eventFilter(watched, event);
+}
+
+void CAppIdleMonitor::onHotkeyPressed()
+{
+    if (!m_active)
+        m_inactiveSince = m_getCurrentMSecsSinceEpoch();
+}
+
+void CAppIdleMonitor::markActive()
+{
+    m_active = true;
+    m_inactiveSince = kNever;
+}
+
+void CAppIdleMonitor::markInactive()
+{
+    m_active = false;
+    m_inactiveSince = m_getCurrentMSecsSinceEpoch();
+}
+
+void CAppIdleMonitor::checkWindows()
+{
+    bool allMinimised = true;
+    bool anyActive = false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !widget->isMinimized())
+            allMinimised = false;
+        if (widget->isActiveWindow())
+            anyActive = true;
+    }
+    if (m_active) {
+        if (!anyActive || allMinimised)
+            markInactive();
+    } else if (!allMinimised && anyActive) {
+        markActive();
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The application is idle once none of its windows has been in use for the
+// threshold. Leaving the application starts the count; a hot key press
+// restarts it without making the application active.
+#include "core/common/Helpers.h"
+#include "core/projects/refresh/CAbstractAppIdleMonitor.h"
+
+#include <di++/di++>
+
+class CShortcutManager;
+
+class CAppIdleMonitor : public CAbstractAppIdleMonitor
+{
+    Q_OBJECT
+
+public:
+    using Deps = di::Deps<CShortcutManager>;
+
+    CAppIdleMonitor(const Deps& deps, Util::GetCurrentMSecsSinceEpochFunction getCurrentMSecsSinceEpoch,
+                    int idleThreshold);
+    ~CAppIdleMonitor() override;
+
+    bool isIdle() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void onHotkeyPressed();
+
+private:
+    void markActive();
+    void markInactive();
+    void checkWindows();
+
+    Deps m_deps;
+    Util::GetCurrentMSecsSinceEpochFunction m_getCurrentMSecsSinceEpoch;
+    int m_idleThreshold;
+    bool m_active = true;
+    qint64 m_inactiveSince;
+};
