@@ -5,6 +5,7 @@
 #include "application_manager/CAbstractFatalStopTarget.h"
 #include "core/common/CAbstractErrorHandler.h"
 #include "core/common/SCommandLineOptions.h"
+#include "core/user/CUser.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class CAbstractApiServerAvailabilityChecker;
+class CAbstractCrashReporter;
 class CAbstractApiServerCommunicator;
 class CAbstractDatabaseManager;
 class CAbstractFileStorage;
@@ -20,6 +22,7 @@ class CAbstractInternetDetector;
 class CAbstractNetworkAccessManager;
 class CAbstractSettingList;
 class CAbstractSoftwareUpdater;
+class CLogFileManager;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -45,6 +48,11 @@ public:
     std::shared_ptr<CAbstractDatabaseManager> databaseManager() const { return m_databaseManager; }
     std::shared_ptr<CAbstractApiServerCommunicator> serverCommunicator() const { return m_serverCommunicator; }
     std::shared_ptr<CAbstractSoftwareUpdater> softwareUpdater() const { return m_softwareUpdater; }
+    std::shared_ptr<CAbstractApiServerAvailabilityChecker> availabilityChecker() const { return m_availabilityChecker; }
+    std::shared_ptr<CUser> user() const { return m_user; }
+
+    // The crash reports follow the signed-in user from now on.
+    void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
     const QThread* databaseThread() const { return &m_databaseThread; }
 
 public slots:
@@ -66,6 +74,13 @@ private:
     void createSoftwareUpdater();
     void createAvailabilityServices();
     void addRequestMixins();
+    // Sign-in hooks: the database work runs on the main thread while a user
+    // signs in, and on the database thread while one is signed in.
+    void connectUserSignals();
+    static void moveToMainThread(QObject* object);
+    void moveDatabaseObjectsToMainThread();
+    void onAfterSigningIn(CUser::SignInType signInType);
+    void optimizeDatabaseAfterUpgrade();
     void startDatabaseThread();
     void stopDatabaseThread();
 
@@ -75,9 +90,11 @@ private:
     std::shared_ptr<CAbstractApiServerCommunicator> m_serverCommunicator;
     std::shared_ptr<CAbstractApiServerAvailabilityChecker> m_availabilityChecker;
     std::shared_ptr<CAbstractSoftwareUpdater> m_softwareUpdater;
+    std::shared_ptr<CUser> m_user;
     std::shared_ptr<CAbstractNetworkAccessManager> m_networkAccessManager;
     std::shared_ptr<CAbstractDatabaseManager> m_databaseManager;
     std::shared_ptr<CAbstractInternetDetector> m_internetDetector;
+    std::shared_ptr<CLogFileManager> m_logFileManager;
     QThread m_databaseThread;
     QString m_previousAppVersion;
     bool m_quitHandled = false;

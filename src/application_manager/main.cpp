@@ -162,6 +162,7 @@ int main(int argc, char** argv)
 
     // Crash reports carry the installation id from here on.
     crashReporter->setInstallationId(Util::installationId());
+    applicationManager->setCrashReporterUser(crashReporter);
     applicationManager->tryToCheckForNewVersions();
 
     QTimer::singleShot(0, &application, [&sinceMain] {

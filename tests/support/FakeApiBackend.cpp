@@ -1,5 +1,8 @@
 #include "support/FakeApiBackend.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QUrl>
 
@@ -43,6 +46,17 @@ QString offlineTypeName(const QString& number)
 
 } // namespace
 
+QByteArray FakeApiBackend::avatarPng(int userId)
+{
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((userId * 47) % 360, 160, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 FakeApiBackend::FakeApiBackend(FakeApiServer* server, QObject* parent)
     : QObject(parent)
     , m_server(server)
@@ -57,7 +71,11 @@ int FakeApiBackend::addUser(const QString& email, const QString& password, const
     user.email = email;
     user.password = password;
     user.name = name.isEmpty() ? email.section(QLatin1Char('@'), 0, 0) : name;
-    user.avatarUrl = QStringLiteral("https://avatars.pendulo.example/%1.png").arg(user.id);
+    // Served by this server (GET /avatars/<id>.png); the query is the kind a
+    // picture service takes, which the client replaces.
+    QUrl avatar = m_server->url(QStringLiteral("avatars/%1.png").arg(user.id));
+    avatar.setQuery(QStringLiteral("s=96&d=mm"));
+    user.avatarUrl = avatar.toString();
     m_users.insert(user.id, user);
     return user.id;
 }
@@ -67,6 +85,11 @@ QString FakeApiBackend::issueToken(int userId)
     const QString token = QStringLiteral("token-%1-%2").arg(userId).arg(m_nextToken++);
     m_users[userId].tokens.append(token);
     return token;
+}
+
+void FakeApiBackend::revokeTokens(int userId)
+{
+    m_users[userId].tokens.clear();
 }
 
 int FakeApiBackend::addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements, bool pending)
@@ -199,6 +222,13 @@ void FakeApiBackend::installRoutes()
         if (!user)
             return notAuthorized();
         return SFakeResponse::json(QJsonObject{{QStringLiteral("user"), userJson(*user)}});
+    });
+
+    m_server->addRoute("GET", QStringLiteral("/avatars/:file"), [this](const SRecordedRequest& request) {
+        const int userId = request.params.value(QStringLiteral("file")).section(QLatin1Char('.'), 0, 0).toInt();
+        if (!m_users.contains(userId))
+            return message(404, QStringLiteral("No such picture"));
+        return SFakeResponse::raw(200, avatarPng(userId), "image/png");
     });
 
     m_server->addRoute("GET", QStringLiteral("/projects"), [this](const SRecordedRequest& request) {

@@ -14,6 +14,7 @@
 //   POST   /projects/:project_id/activities  -> 201 {activity} | 404 | 422 (duplicate: activity.existing_id)
 //   PUT    /activities/:activity_id/track    -> 200 {activity} | 404
 //   PUT    /activities/:activity_id/images   -> 201 {image} | 404 | 422
+//   GET    /avatars/:id.png                  -> 200 image/png (the user's avatar) | 404
 //   GET    /ping                             -> 200 {"status": "ok"}
 //   PUT    /users/me/storages/pendulo_desktop -> 200 {} (the storage replaced by the form)
 //
@@ -85,6 +86,8 @@ public:
     int addUser(const QString& email, const QString& password, const QString& name = QString());
     // Opens a session for the user as a login would; returns its token.
     QString issueToken(int userId);
+    // Ends every session of the user: its tokens are refused from now on.
+    void revokeTokens(int userId);
     int addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements = QJsonObject(),
                    bool pending = false);
     void addMember(int projectId, int userId);
@@ -98,6 +101,8 @@ public:
     const QMap<int, SFakeImage>& images() const { return m_images; }
 
     static QString field(const FormFields& fields, const QString& key);
+    // The picture that GET /avatars/<userId>.png serves.
+    static QByteArray avatarPng(int userId);
 
 private:
     void installRoutes();

@@ -29,9 +29,8 @@ public:
 
 signals:
     void authenticatedChanged(bool authenticated);
-    void userInfoChanged(PN::Api::SUserInfo userInfo);
+    void userInfoChanged(PN::Api::SUserInfo info);
     void aboutToSignIn();
-    void afterSigningIn(int signInType);
     void signOffRequested();
     void signedOff();
 };

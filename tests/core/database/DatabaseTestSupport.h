@@ -1,6 +1,6 @@
 #pragma once
 // A worker on a fresh database file in a directory of the test's own.
-#include "CRecordingErrorHandler.h"
+#include "support/CRecordingErrorHandler.h"
 
 #include "core/database/CDatabaseWorker.h"
 

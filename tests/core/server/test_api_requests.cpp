@@ -1,5 +1,5 @@
 // Every request type as the server receives it, over real HTTP on 127.0.0.1.
-#include "ServerFixture.h"
+#include "support/ServerFixture.h"
 
 #include "core/common/Version.h"
 #include "core/server/CCreateActivityRequest.h"

@@ -1,6 +1,6 @@
 // Replies turned into results, and the communicator's outcomes, over real HTTP
 // on 127.0.0.1 against the fake API server.
-#include "ServerFixture.h"
+#include "support/ServerFixture.h"
 
 #include "core/logging/Log.h"
 #include "core/server/CCreateActivityRequest.h"

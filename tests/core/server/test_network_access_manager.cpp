@@ -1,6 +1,6 @@
 // The transport: user agent, time-outs, and the proxy modes through real
 // proxies on loopback (tinyproxy for HTTP, microsocks for SOCKS5).
-#include "ServerFixture.h"
+#include "support/ServerFixture.h"
 
 #include "core/common/Version.h"
 #include "core/logging/Log.h"

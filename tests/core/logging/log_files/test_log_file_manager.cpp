@@ -1,8 +1,8 @@
 // The log-file manager: compression of the previous log on the packer
 // thread, upload and removal of archives, the e-mail list, test mode, and
 // stopping the packer thread at quit.
-#include "CRecordingFileStorage.h"
-#include "CTestAvailabilityChecker.h"
+#include "support/CRecordingFileStorage.h"
+#include "support/CTestAvailabilityChecker.h"
 #include "LogFilesTestHelpers.h"
 #include "support/CTestUserSession.h"
 

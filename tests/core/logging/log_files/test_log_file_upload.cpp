@@ -1,6 +1,6 @@
 // Archives and the e-mail list travel through the real object-storage client
 // and network stack to a fake storage on 127.0.0.1 that checks every signature.
-#include "CTestAvailabilityChecker.h"
+#include "support/CTestAvailabilityChecker.h"
 #include "LogFilesTestHelpers.h"
 #include "support/CTestUserSession.h"
 #include "support/ObjectStorageTestSupport.h"

@@ -2,7 +2,7 @@
 // intervals in place of the 30 s cadence and the 10 s ping time-out.
 #include "core/server/CGetProjectListRequest.h"
 #include "core/server/CPingRequest.h"
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 #include "core/server/availability/CApiRequestPinger.h"
 #include "core/server/availability/CInternetDetector.h"
 #include "support/LogCapture.h"

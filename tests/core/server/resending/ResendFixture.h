@@ -8,7 +8,7 @@
 #include "core/server/CPingRequest.h"
 #include "core/server/CSettingsRequest.h"
 #include "core/server/CUpdateActivityTrackingDataRequest.h"
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 #include "core/server/availability/CApiRequestPinger.h"
 #include "core/server/availability/CInternetDetector.h"
 #include "core/server/resending/CHttpCodeRequestResendPolicy.h"

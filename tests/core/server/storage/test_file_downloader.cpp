@@ -1,6 +1,6 @@
 // Downloads through the real network access manager from the fake API server
 // (plain HTTP) and from a TLS endpoint whose certificate is not trusted.
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 #include "core/server/storage/CFileDownloader.h"
 #include "support/ObjectStorageTestSupport.h"
 

@@ -2,7 +2,7 @@
 // that checks every signature; retry and stall timings run with a shortened
 // second.
 #include "core/logging/Log.h"
-#include "core/server/ServerFixture.h"
+#include "support/ServerFixture.h"
 #include "core/server/availability/CApiRequestPinger.h"
 #include "core/server/availability/CInternetDetector.h"
 #include "core/server/storage/AmazonS3Signing.h"

@@ -1,4 +1,4 @@
-#include "CRecordingErrorHandler.h"
+#include "support/CRecordingErrorHandler.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
-#include "CRecordingFileStorage.h"
+#include "support/CRecordingFileStorage.h"
 
-#include "CRecordingUploadFileReply.h"
+#include "support/CRecordingUploadFileReply.h"
 
 namespace PN::Test {
 

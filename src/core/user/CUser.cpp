@@ -1,0 +1,440 @@
+#include "core/user/CUser.h"
+
+#include "core/database/CAbstractDatabaseManager.h"
+#include "core/logging/Log.h"
+#include "core/server/CAbstractApiServerCommunicator.h"
+#include "core/server/CGetUserRequest.h"
+#include "core/server/CLoginRequest.h"
+#include "core/server/CLogoutRequest.h"
+#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "core/server/storage/CAbstractFileDownloader.h"
+#include "core/settings/CAbstractSettingList.h"
+#include "core/settings/CSecretServiceStore.h"
+#include "core/settings/CSetting.h"
+#include "core/settings/SettingCores.h"
+#include "core/user/PasswordHash.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace PN::Server::Request;
+using namespace PN::Core::Settings;
+
+namespace {
+
+constexpr uint kRequestTimeoutMs = 40000;
+
+QString messageOf(const SApiRequestResult& result)
+{
+    if (const auto* login = dynamic_cast<const SLoginResult*>(&result))
+        return login->message;
+    if (const auto* user = dynamic_cast<const SGetUserResult*>(&result))
+        return user->message;
+    return {};
+}
+
+} // namespace
+
+CUser::CUser(const Deps& deps) : CUser(deps, std::make_shared<CSecretServiceStore>())
+{
+}
+
+CUser::CUser(const Deps& deps, std::shared_ptr<CAbstractSecretStore> tokenStore)
+    : m_deps(deps)
+    , m_tokenStore(std::move(tokenStore))
+{
+    m_deps.checkAll();
+    qRegisterMetaType<CUser::SignInType>("SignInType");
+    loadDefaultAvatar();
+    loadRememberedEmails();
+
+    const auto communicator = m_deps.get<CAbstractApiServerCommunicator>();
+    connect(communicator.get(), &CAbstractApiServerCommunicator::requestFinished, this,
+            &CUser::onServerRequestFinished);
+    connect(communicator.get(), &CAbstractApiServerCommunicator::httpNotAuthorizedReceived, this,
+            &CUser::onApiServerReceivedHttpNotAuthorized);
+    const auto downloader = m_deps.get<CAbstractFileDownloader>();
+    connect(downloader.get(), &CAbstractFileDownloader::downloadOk, this, &CUser::onFileDownloadOk);
+    connect(downloader.get(), &CAbstractFileDownloader::downloadFailed, this, &CUser::onFileDownloadFailed);
+    connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
+            &CAbstractApiServerAvailabilityChecker::availabilityChanged, this, &CUser::refreshUserInfo);
+}
+
+CUser::~CUser()
+{
+    // A password check still being computed must not outlive its owner's data.
+    m_pendingPasswordHash.waitForFinished();
+}
+
+int CUser::userId() const { return m_userInfo.id; }
+QString CUser::email() const { return m_userInfo.email; }
+PN::Api::SUserInfo CUser::userInfo() const { return m_userInfo; }
+QString CUser::accessToken() const { return m_accessToken; }
+QPixmap CUser::avatar() const { return m_avatar; }
+bool CUser::isAuthenticated() const { return m_authenticated; }
+bool CUser::isOffline() const { return m_offline; }
+bool CUser::isAuthenticationInProgress() const { return m_authenticationInProgress; }
+bool CUser::isLogoutInProgress() const { return m_logoutInProgress; }
+bool CUser::isGetUserInfoInProgress() const { return m_getUserInfoInProgress; }
+
+uint CUser::send(CAbstractApiRequest* request)
+{
+    const RequestType type = request->type();
+    const uint requestId = request->requestId();
+    const uint sent = m_deps.get<CAbstractApiServerCommunicator>()->sendRequest(request, kRequestTimeoutMs);
+    if (sent == 0) {
+        auto failed = std::make_shared<SApiRequestResult>(type);
+        failed->requestId = requestId;
+        failed->errorDescription = QStringLiteral("The request could not be sent");
+        QMetaObject::invokeMethod(this, [this, requestId, failed] { onServerRequestFinished(requestId, failed); },
+                                  Qt::QueuedConnection);
+    }
+    return sent;
+}
+
+void CUser::signIn(QString username, QString password)
+{
+    emit signInRequested();
+    m_authenticationInProgress = true;
+    emit authenticationProgressChanged(true);
+
+    auto* request = new CLoginRequest(username, password);
+    const QPointer<CLoginRequest> sentRequest(request);
+    m_loginRequestId = request->requestId();
+    logInfo(QStringLiteral("Logging in (username: %1, request id: %2)").arg(username).arg(m_loginRequestId));
+    send(request);
+    if (sentRequest)
+        sentRequest->clearPassword();
+
+    // The slow check for a later offline sign-in is computed while the server
+    // answers; only the check is kept.
+    m_pendingPasswordHash = QtConcurrent::run([password] { return PN::User::hashPassword(password); });
+}
+
+void CUser::tryUsingRememberedAccessToken()
+{
+    m_accessToken = m_deps.get<CAbstractSettingList>()->setting(RememberedAccessToken)->value().toString();
+    if (m_accessToken.isEmpty())
+        return;
+    emit signInRequested();
+    m_authenticationInProgress = true;
+    m_getUserInfoInProgress = true;
+    emit getUserInfoInProgressChanged(true);
+    emit authenticationProgressChanged(true);
+
+    auto* request = new CGetUserRequest;
+    logInfo(QStringLiteral("Logging in automatically using saved credentials (request id: %1)")
+                .arg(request->requestId()));
+    send(request);
+}
+
+void CUser::refreshUserInfo(bool apiServerAvailable)
+{
+    // A user who signed out of an offline session has no session to confirm.
+    if (!m_offline || !m_authenticated || !apiServerAvailable)
+        return;
+    m_getUserInfoInProgress = true;
+    emit getUserInfoInProgressChanged(true);
+    auto* request = new CGetUserRequest;
+    logInfo("Refreshing the user info after the offline mode with an old token from a local DB");
+    send(request);
+}
+
+bool CUser::canSignInOffline(const QString& email) const
+{
+    return !storedPasswordHash(email).isEmpty();
+}
+
+bool CUser::signInOfflineUser(QString email, QString password)
+{
+    logInfo(QStringLiteral("Logging in as offline user %1").arg(email));
+
+    const QString check = storedPasswordHash(email);
+    QString refusal;
+    if (check.isEmpty())
+        refusal = QStringLiteral("Offline sign-in needs one online sign-in with %1 on this computer first.").arg(email);
+    else if (!PN::User::verifyPassword(password, check))
+        refusal = QStringLiteral("The password does not match the last online sign-in of %1.").arg(email);
+    if (!refusal.isEmpty()) {
+        logInfo(QStringLiteral("Offline sign-in refused: %1").arg(refusal));
+        emit loginMessage(refusal, false);
+        return false;
+    }
+
+    m_userInfo.email = email;
+    m_userInfo.name = email;
+    m_userInfo.id = 0;
+    m_userInfo.avatarUrl = QUrl();
+    createUserDataTable();
+    loadStoredUserRecord();
+    updateLastLogin();
+    if (m_avatar.isNull())
+        loadDefaultAvatar();
+
+    m_authenticationInProgress = false;
+    m_authenticated = true;
+    m_getUserInfoInProgress = true;
+    m_offline = true;
+    m_reloginAfterOfflineRequired = true;
+
+    emit getUserInfoInProgressChanged(true);
+    emit authenticationProgressChanged(false);
+    emit authenticatedChanged(true);
+    emit aboutToSignIn();
+    emit signedIn(true, Regular);
+    emit userInfoChanged(m_userInfo);
+    if (!m_avatar.isNull())
+        emit avatarChanged(m_avatar);
+    emit afterSigningIn(Regular);
+    return true;
+}
+
+void CUser::logout()
+{
+    emit signOffRequested();
+    m_logoutInProgress = true;
+    emit logoutInProgressChanged(true);
+
+    if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()) {
+        auto* request = new CLogoutRequest;
+        logInfo(QStringLiteral("Logging out (request id: %1)").arg(request->requestId()));
+        send(request);
+        return;
+    }
+    logInfo("Offline log out executed");
+    // The reset below then always announces the sign-out.
+    m_authenticated = true;
+    resetSession();
+}
+
+void CUser::onServerRequestFinished(uint requestId, std::shared_ptr<const SApiRequestResult> result)
+{
+    Q_UNUSED(requestId)
+    if (!result)
+        return;
+    switch (result->requestType) {
+    case Login:
+        onLoginFinished(*result);
+        break;
+    case GetUser:
+        onGetUserFinished(*result);
+        break;
+    case Logout:
+        onLogoutFinished(*result);
+        break;
+    default:
+        break;
+    }
+}
+
+void CUser::onLoginFinished(const SApiRequestResult& result)
+{
+    // The check belongs to this answer only when it answers the latest sign-in.
+    const bool ownAnswer = result.requestId == m_loginRequestId && m_pendingPasswordHash.isValid();
+    const QString passwordHash = ownAnswer ? m_pendingPasswordHash.result() : QString();
+    if (ownAnswer)
+        m_pendingPasswordHash = QFuture<QString>();
+
+    const QString message = messageOf(result);
+    const auto* login = dynamic_cast<const SLoginResult*>(&result);
+    if (!result.success || !login) {
+        logInfo(QStringLiteral("Failed to log in (request id: %1)").arg(result.requestId));
+        emit authenticationProgressChanged(false);
+        if (!message.isEmpty())
+            emit loginMessage(message, false);
+        m_authenticationInProgress = false;
+        return;
+    }
+
+    logInfo(QStringLiteral("Logged in successfully (user id: %1, request id: %2)")
+                .arg(login->userInfo.id)
+                .arg(result.requestId));
+    const bool wasOffline = m_offline;
+    m_authenticated = true;
+    m_offline = false;
+    m_accessToken = login->accessToken;
+    m_userInfo = login->userInfo;
+    m_reloginAfterOfflineRequired = true;
+
+    m_newPasswordHash = passwordHash;
+    saveUserData();
+    m_newPasswordHash.clear();
+
+    const SignInType type = wasOffline ? ReloginFromOffline : Regular;
+    emit authenticationProgressChanged(false);
+    emit authenticatedChanged(true);
+    emit aboutToSignIn();
+    emit signedIn(false, type);
+    emit userInfoChanged(m_userInfo);
+    downloadAvatar(m_userInfo.avatarUrl);
+
+    const auto settings = m_deps.get<CAbstractSettingList>();
+    settings->setting(RememberedEmail)->setValue(m_userInfo.email);
+    settings->setting(RememberedAccessToken)->setValue(m_accessToken);
+
+    emit afterSigningIn(type);
+    if (!message.isEmpty())
+        emit loginMessage(message, true);
+    m_authenticationInProgress = false;
+}
+
+void CUser::onGetUserFinished(const SApiRequestResult& result)
+{
+    const QString message = messageOf(result);
+    const auto* answer = dynamic_cast<const SGetUserResult*>(&result);
+    if (!result.success || !answer) {
+        logInfo(QStringLiteral("Failed to log in (request id: %1)").arg(result.requestId));
+        m_getUserInfoInProgress = false;
+        emit getUserInfoInProgressChanged(false);
+        emit authenticationProgressChanged(false);
+        if (!m_authenticated) {
+            // Only the server's refusal makes the remembered token useless; a
+            // network fault must not make the user type the password again.
+            if (result.responseCode != 0) {
+                m_accessToken.clear();
+                m_deps.get<CAbstractSettingList>()->setting(RememberedAccessToken)->setValue(QString());
+            } else {
+                logInfo(QStringLiteral("The server did not answer (request id: %1); the remembered access token is kept")
+                            .arg(result.requestId));
+            }
+        }
+        if (!message.isEmpty())
+            emit loginMessage(message, false);
+        m_authenticationInProgress = false;
+        return;
+    }
+
+    const PN::Api::SUserInfo& info = answer->userInfo;
+    if (m_authenticated && !m_offline && m_userInfo.id == info.id) {
+        logInfo("User info OK");
+        if (!message.isEmpty())
+            emit loginMessage(message, true);
+        m_userInfo = info;
+        return;
+    }
+
+    logInfo(QStringLiteral("Logged in successfully (user id: %1, request id: %2)").arg(info.id).arg(result.requestId));
+    SignInType type = Regular;
+    if (m_offline) {
+        m_offline = false;
+        m_userInfo = info;
+        type = OfflineSessionConfirmed;
+        emit aboutToSignIn();
+        if (m_authenticated) {
+            emit signedIn(false, OfflineSessionConfirmed);
+        } else {
+            m_authenticated = true;
+            emit authenticatedChanged(true);
+            emit signedIn(false, Regular);
+        }
+    } else {
+        m_userInfo = info;
+        emit aboutToSignIn();
+        if (!m_authenticated) {
+            m_authenticated = true;
+            emit authenticatedChanged(true);
+            emit signedIn(false, Regular);
+        }
+    }
+    m_getUserInfoInProgress = false;
+    emit userInfoChanged(m_userInfo);
+    emit getUserInfoInProgressChanged(false);
+    emit authenticationProgressChanged(false);
+    downloadAvatar(m_userInfo.avatarUrl);
+    saveUserData();
+    emit afterSigningIn(type);
+    if (!message.isEmpty())
+        emit loginMessage(message, true);
+    m_authenticationInProgress = false;
+}
+
+void CUser::onLogoutFinished(const SApiRequestResult& result)
+{
+    if (result.success) {
+        logInfo(QStringLiteral("Logged out successfully (request id: %1)").arg(result.requestId));
+        m_logoutInProgress = false;
+        resetSession();
+        return;
+    }
+    logInfo(QStringLiteral("Failed to log out (request id: %1)").arg(result.requestId));
+    m_logoutInProgress = false;
+    emit logoutInProgressChanged(false);
+}
+
+void CUser::resetSession()
+{
+    if (m_authenticated) {
+        m_authenticated = false;
+        emit authenticatedChanged(false);
+        emit signedOff();
+    }
+    m_logoutInProgress = false;
+    // The avatar of a user who is gone must not arrive afterwards.
+    m_avatarDownloadRequestId = 0;
+    if (!m_userInfo.email.isEmpty()) {
+        m_userInfo.email.clear();
+        m_userInfo.name.clear();
+        emit userInfoChanged(m_userInfo);
+    }
+    if (!m_userInfo.avatarUrl.isEmpty()) {
+        m_userInfo.avatarUrl = QUrl();
+        loadDefaultAvatar();
+        emit avatarChanged(m_avatar);
+    }
+    emit logoutInProgressChanged(false);
+    m_accessToken.clear();
+    m_deps.get<CAbstractSettingList>()->setting(RememberedAccessToken)->setValue(QString());
+}
+
+void CUser::onApiServerReceivedHttpNotAuthorized(RequestType failedRequestType)
+{
+    QString lastEmail;
+    bool reloginAfterOffline = false;
+    if (m_authenticated) {
+        lastEmail = m_userInfo.email;
+        reloginAfterOffline = m_reloginAfterOfflineRequired;
+    }
+    resetSession();
+    logInfo("Failed to log in (not authorized)");
+    if (failedRequestType != Login)
+        emit sessionExpired(lastEmail, reloginAfterOffline);
+}
+
+void CUser::loadDefaultAvatar()
+{
+    m_avatar = QPixmap(defaultAvatarPath);
+}
+
+void CUser::downloadAvatar(QUrl url)
+{
+    url.setQuery(QStringLiteral("d=404"));
+    m_avatarDownloadRequestId = static_cast<uint>(m_deps.get<CAbstractFileDownloader>()->download(url));
+    logInfo(QStringLiteral("Downloading user's avatar (request id: %1)").arg(m_avatarDownloadRequestId));
+}
+
+void CUser::onFileDownloadOk(uint requestId, QByteArray data)
+{
+    if (requestId == 0 || requestId != m_avatarDownloadRequestId)
+        return;
+    logInfo(QStringLiteral("User's avatar successfully downloaded (request id: %1)").arg(requestId));
+    QPixmap picture;
+    if (picture.loadFromData(data) && !picture.isNull()) {
+        m_avatar = picture;
+        storeAvatar(data);
+        emit avatarChanged(m_avatar);
+    } else {
+        logInfo("Failed to load user's avatar. Using default one.");
+        loadDefaultAvatar();
+    }
+    m_avatarDownloadRequestId = 0;
+}
+
+void CUser::onFileDownloadFailed(uint requestId, QString errDesc)
+{
+    Q_UNUSED(errDesc)
+    if (requestId == 0 || requestId != m_avatarDownloadRequestId)
+        return;
+    logInfo(QStringLiteral("Failed to download user's avatar (request id: %1)").arg(requestId));
+    m_avatarDownloadRequestId = 0;
+}

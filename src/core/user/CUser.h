@@ -1,0 +1,164 @@
+#pragma once
+// The signed-in user: who it is, with which access token and avatar, and how
+// the session was opened (password, remembered token, or offline from the
+// local record). The composition root creates it once; services hold it
+// through their bundles and follow its signals.
+#include "core/api/SUserInfo.h"
+#include "core/server/RequestTypes.h"
+#include "core/server/SApiRequestResult.h"
+#include "core/user/CAbstractUserSession.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <di++/di++>
+#include <memory>
+
+class CAbstractApiRequest;
+class CAbstractApiServerAvailabilityChecker;
+class CAbstractApiServerCommunicator;
+class CAbstractDatabaseManager;
+class CAbstractFileDownloader;
+class CAbstractSecretStore;
+class CAbstractSettingList;
+
+class CUser : public CAbstractUserSession
+{
+    Q_OBJECT
+
+public:
+    using Deps = di::Deps<CAbstractApiServerCommunicator, CAbstractApiServerAvailabilityChecker,
+                          CAbstractFileDownloader, CAbstractSettingList, CAbstractDatabaseManager>;
+
+    enum SignInType {
+        Regular = 0,                 // password, remembered token or offline
+        OfflineSessionConfirmed = 1, // the server confirmed a session opened offline
+        ReloginFromOffline = 2,      // a password sign-in while the offline flag was still set
+    };
+    Q_ENUM(SignInType)
+
+    using EmailWithLastLogin = QPair<QString, QDateTime>;
+
+    // The users' access tokens live in the desktop's secret store.
+    explicit CUser(const Deps& deps);
+    // The same with the store the tokens go to (tests, other stores).
+    CUser(const Deps& deps, std::shared_ptr<CAbstractSecretStore> tokenStore);
+    ~CUser() override;
+
+    int userId() const override;
+    // The e-mail as the server gave it: the prefix of every per-user table.
+    QString email() const override;
+    PN::Api::SUserInfo userInfo() const;
+    QString accessToken() const override;
+    QPixmap avatar() const;
+    bool isAuthenticated() const override;
+    bool isOffline() const override;
+    bool isAuthenticationInProgress() const;
+    bool isLogoutInProgress() const;
+    bool isGetUserInfoInProgress() const;
+
+    // Every address that signed in on this machine, the most recent first;
+    // addresses whose time is unreadable come last.
+    QList<EmailWithLastLogin> rememberedEmailsWithLastLogin() const;
+    // days < 0: all; otherwise those signed in strictly after now - days.
+    QStringList rememberedEmails(int days) const override;
+    QStringList rememberedEmails() const override;
+    // The most recent address; empty when there is none.
+    QString lastRememberedEmail() const;
+
+    // Whether an offline sign-in of this address is possible: it signed in
+    // online here before, which left a password check in its record.
+    bool canSignInOffline(const QString& email) const;
+
+public slots:
+    void signIn(QString username, QString password);
+    // Signs in with the token of setting remembered-access-token; nothing
+    // happens when the setting is empty.
+    void tryUsingRememberedAccessToken();
+    // Opens an offline session from the user's local record when the password
+    // matches the one of the last online sign-in here; otherwise refuses with
+    // loginMessage(..., false) and returns false.
+    bool signInOfflineUser(QString email, QString password);
+    void logout();
+
+signals:
+    void signedIn(bool offline = false, CUser::SignInType signInType = CUser::Regular);
+    void afterSigningIn(CUser::SignInType signInType = CUser::Regular);
+    void signInRequested();
+    void avatarChanged(QPixmap pmp);
+    void authenticationProgressChanged(bool inProgress);
+    void logoutInProgressChanged(bool inProgress);
+    void getUserInfoInProgressChanged(bool inProgress);
+    void sessionExpired(QString lastAuthenticatedEmail, bool reloginAfterOfflineRequired = false);
+    void loginMessage(QString message, bool success);
+
+private slots:
+    void onServerRequestFinished(uint requestId,
+                                 std::shared_ptr<const PN::Server::Request::SApiRequestResult> result);
+    void onApiServerReceivedHttpNotAuthorized(PN::Server::Request::RequestType failedRequestType);
+    void onFileDownloadOk(uint requestId, QByteArray data);
+    void onFileDownloadFailed(uint requestId, QString errDesc);
+    void refreshUserInfo(bool apiServerAvailable);
+
+private:
+    void onLoginFinished(const PN::Server::Request::SApiRequestResult& result);
+    void onGetUserFinished(const PN::Server::Request::SApiRequestResult& result);
+    void onLogoutFinished(const PN::Server::Request::SApiRequestResult& result);
+    void resetSession();
+    void loadDefaultAvatar();
+    void downloadAvatar(QUrl url);
+    // Sends with the standard time-out; a request that could not even be sent
+    // comes back as a failed result, so no flag is left waiting.
+    uint send(CAbstractApiRequest* request);
+
+    // Local records.
+    void loadRememberedEmails();
+    void updateLastLogin();
+    void createUserDataTable();
+    void saveUserData();
+    void readStoredAvatar();
+    void storeUserRecord();
+    void storeAvatar(QByteArray data);
+    void loadStoredUserRecord();
+    QString storedPasswordHash(const QString& email) const;
+    // true once the secret store confirmed that it holds the token.
+    bool storeToken();
+    QString readToken(const QByteArray& legacyToken);
+
+    Deps m_deps;
+    std::shared_ptr<CAbstractSecretStore> m_tokenStore;
+
+    bool m_authenticated = false;
+    bool m_authenticationInProgress = false;
+    bool m_logoutInProgress = false;
+    bool m_getUserInfoInProgress = false;
+    bool m_offline = false;
+    bool m_reloginAfterOfflineRequired = false;
+    uint m_avatarDownloadRequestId = 0;
+    QString m_accessToken;
+    QPixmap m_avatar;
+    QByteArray m_avatarData;
+    PN::Api::SUserInfo m_userInfo;
+    QString m_userDataTableName;
+    QHash<QString, QDateTime> m_rememberedEmails;
+
+    // The password check of the latest password sign-in, computed beside the
+    // request and kept until its answer; never the password itself.
+    uint m_loginRequestId = 0;
+    QFuture<QString> m_pendingPasswordHash;
+    QString m_newPasswordHash;
+    // What the record held before it is replaced.
+    QString m_storedPasswordHash;
+    QByteArray m_storedLegacyToken;
+    // Tokens that the secret store could not take live here for the session.
+    QHash<QString, QString> m_unstoredTokens;
+    bool m_tokenStoreWarned = false;
+};

@@ -1,0 +1,186 @@
+// The composition root that main runs, in this process, against the fake API
+// server: a remembered-token and a password sign-in, each followed by a
+// sign-out, with the database work moving between the main thread and the
+// "Database thread", the communicator cleared at sign-off, the token added to
+// requests, failed uploads queued for resending, and the crash reports
+// following the user. Later flows extend this test.
+#include "application_manager/CApplicationManager.h"
+#include "application_manager/CErrorHandler.h"
+#include "core/common/Version.h"
+#include "core/database/CAbstractDatabaseManager.h"
+#include "core/logging/Log.h"
+#include "core/logging/crash_reporting/CBreakpadCrashReporter_Lin.h"
+#include "core/logging/crash_reporting/CrashData.h"
+#include "core/logging/crash_reporting/InstallationId.h"
+#include "core/server/CAbstractApiServerCommunicator.h"
+#include "core/server/CGetProjectListRequest.h"
+#include "core/server/CSettingsRequest.h"
+#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "core/settings/CSetting.h"
+#include "core/settings/CSettingList.h"
+#include "support/FakeApiBackend.h"
+#include "support/FakeApiServer.h"
+#include "support/LogCapture.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace PN::Test;
+using namespace PN::Core::Settings;
+
+namespace {
+
+const QString kEmail = QStringLiteral("margaret@example.org");
+const QString kPassword = QStringLiteral("apollo-11");
+
+} // namespace
+
+class TestCompositionRootSignIn : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    FakeApiServer m_server;
+    std::unique_ptr<FakeApiBackend> m_backend;
+    int m_userId = 0;
+    std::shared_ptr<CApplicationManager> m_manager;
+    CSettingList* m_settings = nullptr;
+
+    QThread* workerThread() const { return m_manager->databaseManager()->worker()->thread(); }
+    QThread* mainThread() const { return qApp->thread(); }
+
+    // Signs out through the server; checks where the worker is when the
+    // sign-off is announced and that the communicator gave up what it had.
+    void signOutAndCheck()
+    {
+        auto user = m_manager->user();
+        const auto communicator = m_manager->serverCommunicator();
+        m_server.clearRequests();
+        // A request that the server never answers, pending at sign-off.
+        m_server.setReply("GET", QStringLiteral("/projects"), SScriptedReply::noAnswer());
+        const uint pending = communicator->sendRequest(new CGetProjectListRequest, 40000);
+        QVERIFY(pending != 0);
+        QVERIFY(m_server.waitForRequests("GET", QStringLiteral("/projects"), 1, 20000));
+
+        QThread* threadAtSignOff = nullptr;
+        connect(user.get(), &CUser::signedOff, this, [&] { threadAtSignOff = workerThread(); });
+        QSignalSpy finished(communicator.get(), &CAbstractApiServerCommunicator::requestFinished);
+        QSignalSpy signedOff(user.get(), &CUser::signedOff);
+
+        user->logout();
+        QVERIFY(signedOff.wait(20000));
+        QCOMPARE(threadAtSignOff, mainThread());
+        QCOMPARE(workerThread(), mainThread());
+        QCOMPARE(m_server.requests("DELETE", QStringLiteral("/sessions/me")).size(), 1);
+        bool pendingFinished = false;
+        for (const auto& args : std::as_const(finished))
+            pendingFinished = pendingFinished || args.at(0).toUInt() == pending;
+        QVERIFY2(pendingFinished, "the pending request was not ended at sign-off");
+        m_server.clearAllReplies();
+        m_server.closeHeldConnections();
+        disconnect(user.get(), &CUser::signedOff, this, nullptr);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setLogFile(m_dir.filePath(QStringLiteral("test.log")));
+        qputenv("PN_SQLITE_DB_PATH", m_dir.filePath(QStringLiteral("Pendulo.db")).toUtf8());
+        QVERIFY(m_server.start());
+        m_backend = std::make_unique<FakeApiBackend>(&m_server);
+        m_userId = m_backend->addUser(kEmail, kPassword, QStringLiteral("Margaret"));
+
+        m_manager = std::make_shared<CApplicationManager>(CApplicationManager::Deps(std::make_shared<CErrorHandler>()));
+        m_settings = new CSettingList(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_settings->loadSecrets();
+        PN::SCommandLineOptions options;
+        options.serverEndpoint = m_server.url().toString();
+        m_manager->init(options, m_settings);
+        QVERIFY(m_manager->user());
+        QCOMPARE(workerThread(), mainThread());
+
+        // The server counts as reachable once it answered a ping.
+        m_manager->availabilityChecker()->start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->availabilityChecker()->isAvailable(), 20000);
+    }
+
+    void rememberedTokenSignIn()
+    {
+        auto crashReporter = std::make_shared<CBreakpadCrashReporter_Lin>(m_dir.filePath(QStringLiteral("dumps")));
+        m_manager->setCrashReporterUser(crashReporter);
+
+        const QString token = m_backend->issueToken(m_userId);
+        m_settings->setting(RememberedAccessToken)->setValue(token);
+        auto user = m_manager->user();
+        QSignalSpy done(user.get(), &CUser::afterSigningIn);
+        LogCapture log;
+
+        user->tryUsingRememberedAccessToken();
+        QVERIFY(done.wait(20000));
+
+        const auto gets = m_server.requests("GET", QStringLiteral("/users/me"));
+        QCOMPARE(gets.size(), 1);
+        QCOMPARE(gets.first().query.queryItemValue(QStringLiteral("access_token")), token);
+        QCOMPARE(workerThread(), m_manager->databaseThread());
+        QCOMPARE(log.count(QStringLiteral("Performing after sign in routine")), 1);
+        QCOMPARE(log.count(QStringLiteral("Checking storage for left over object from the previous session")), 1);
+        QCOMPARE(log.count(QStringLiteral("Optimizing database because of upgrade from unknown to %1")
+                               .arg(Util::applicationVersion())),
+                 1);
+        QCOMPARE(QString::fromUtf8(PN::CrashReporting::userEmail()), kEmail);
+        QCOMPARE(PN::CrashReporting::userId(), m_userId);
+
+        // Database work from the main thread still reaches the worker there.
+        QVariantList values;
+        QVERIFY(m_manager->databaseManager()->get(QStringLiteral("users"), QStringLiteral("email"), kEmail,
+                                                  {QStringLiteral("email")}, values));
+        QCOMPARE(values.value(0).toString(), kEmail);
+
+        signOutAndCheck();
+        QVERIFY(PN::CrashReporting::userEmail()[0] == '\0');
+    }
+
+    void passwordSignIn()
+    {
+        auto user = m_manager->user();
+        QSignalSpy done(user.get(), &CUser::afterSigningIn);
+        QThread* threadAtAboutToSignIn = nullptr;
+        connect(user.get(), &CUser::aboutToSignIn, this, [&] { threadAtAboutToSignIn = workerThread(); });
+
+        user->signIn(kEmail, kPassword);
+        QVERIFY(done.wait(20000));
+        disconnect(user.get(), &CUser::aboutToSignIn, this, nullptr);
+
+        QCOMPARE(m_server.requests("POST", QStringLiteral("/sessions")).size(), 1);
+        QCOMPARE(threadAtAboutToSignIn, mainThread());
+        QCOMPARE(workerThread(), m_manager->databaseThread());
+        QCOMPARE(m_settings->setting(RememberedEmail)->value().toString(), kEmail);
+
+        // The resend policy takes failed uploads of the signed-in user.
+        m_server.setReply("PUT", QStringLiteral("/users/me/storages/pendulo_desktop"),
+                          SScriptedReply::respond(SFakeResponse::raw(503, "{}")));
+        QSignalSpy queued(m_manager->serverCommunicator().get(),
+                          &CAbstractApiServerCommunicator::requestQueuedForResending);
+        const auto uploadedSettings = std::make_shared<CSettingList>(m_dir.filePath(QStringLiteral("upload.ini")));
+        const uint settingsRequest = m_manager->serverCommunicator()->sendRequest(
+            new CSettingsRequest(CSettingsRequest::Deps(uploadedSettings)), 40000);
+        QVERIFY(queued.wait(20000));
+        QCOMPARE(queued.first().first().toUInt(), settingsRequest);
+        m_server.clearAllReplies();
+
+        signOutAndCheck();
+    }
+
+    void cleanupTestCase()
+    {
+        m_manager->onAboutToQuit();
+        m_manager.reset();
+    }
+};
+
+QTEST_MAIN(TestCompositionRootSignIn)
+#include "test_composition_root_sign_in.moc"
