@@ -111,6 +111,9 @@ QWidget* CLoginDialog::buildReloginPage()
     layout->addSpacing(20);
     m_reloginExplanation = new QLabel(page);
     m_reloginExplanation->setObjectName(QStringLiteral("c_explanationMessage"));
+    // A long application name wraps instead of being cut off.
+    m_reloginExplanation->setWordWrap(true);
+    m_reloginExplanation->setFixedWidth(304);
     layout->addWidget(m_reloginExplanation, 0, Qt::AlignHCenter);
     layout->addItem(new QSpacerItem(1, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
