@@ -41,6 +41,10 @@ class CAbstractUploadMonitor;
 class CAbstractProjectList;
 class CAbstractWorkLog;
 class CAbstractSnapshotManager;
+class CAbstractAppIdleMonitor;
+class CAbstractProjectListNotifier;
+class CAbstractProjectListUpdater;
+class CAbstractUsageTracker;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -78,6 +82,8 @@ public:
     std::shared_ptr<CAbstractProjectList> projectList() const { return m_projectList; }
     std::shared_ptr<CAbstractWorkLog> workLog() const { return m_workLog; }
     std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
+    std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
+    std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -108,7 +114,9 @@ private:
     void createUserStores();
     void createActivityServices();
     void createProjectServices();
+    void createProjectListRefresh();
     void createSnapshotManager();
+    void createUsageTracker();
     void createInactivityServices();
     // Sign-in hooks: the database work runs on the main thread while a user
     // signs in, and on the database thread while one is signed in.
@@ -149,7 +157,11 @@ private:
     std::shared_ptr<CAbstractFileStorage> m_fileStorage;
     std::shared_ptr<CAbstractProjectList> m_projectList;
     std::shared_ptr<CAbstractWorkLog> m_workLog;
+    std::shared_ptr<CAbstractAppIdleMonitor> m_appIdleMonitor;
+    std::shared_ptr<CAbstractProjectListNotifier> m_projectListNotifier;
+    std::shared_ptr<CAbstractProjectListUpdater> m_projectListUpdater;
     std::shared_ptr<CAbstractSnapshotManager> m_snapshotManager;
+    std::shared_ptr<CAbstractUsageTracker> m_usageTracker;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
     QThread m_databaseThread;

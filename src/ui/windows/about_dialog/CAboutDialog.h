@@ -1,0 +1,14 @@
+#pragma once
+// The small fixed "About" window: logo, name, version, website and copyright.
+#include "ui/windows/CBasicWindowQt.h"
+#include "ui_CAboutDialog.h"
+
+class CAboutDialog : public CBasicWindowQt, public Ui::CAboutDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CAboutDialog(QWidget* parent = nullptr);
+
+    int windowType() const override { return 7; }
+};

@@ -1,0 +1,76 @@
+#pragma once
+// Six slides that introduce the product; "Next", the radio row or the arrow
+// keys move between them, sliding horizontally.
+#include "ui/windows/CBasicWindowQt.h"
+
+#include <QList>
+#include <QPointer>
+#include <di++/di++>
+
+class CAbstractUsageTracker;
+class QFrame;
+class QLabel;
+class QParallelAnimationGroup;
+class QPropertyAnimation;
+class QPushButton;
+class QRadioButton;
+class QSignalMapper;
+
+class CTourDialog : public CBasicWindowQt
+{
+    Q_OBJECT
+
+public:
+    using Deps = di::Deps<CAbstractUsageTracker>;
+
+    explicit CTourDialog(const Deps& deps);
+
+    int windowType() const override { return 4; }
+    int currentIndex() const { return m_currentIndex; }
+
+signals:
+    void skipTourRequested();
+    void finished();
+
+public slots:
+    void onRadioButtonClicked(int newIndex);
+    void onNextButtonClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct SSlide
+    {
+        QString title;
+        QString description;
+        QString picture;
+        QPointer<QLabel> label;
+        QRadioButton* radio = nullptr;
+    };
+
+    void buildForm();
+    void createPictures();
+    void createRadioButtons();
+    void createAnimations();
+    void showTexts(int index);
+    void track(const char* kind, const char* name);
+
+    Deps m_deps;
+    QLabel* c_title = nullptr;
+    QLabel* c_description = nullptr;
+    QFrame* c_frame = nullptr;
+    QFrame* c_box = nullptr;
+    QPushButton* c_skip = nullptr;
+    QPushButton* c_next = nullptr;
+    QList<SSlide> m_slides;
+    int m_currentIndex = 0;
+    QSignalMapper* m_mapper = nullptr;
+    QParallelAnimationGroup* m_forward = nullptr;
+    QPropertyAnimation* m_forwardIn = nullptr;
+    QPropertyAnimation* m_forwardOut = nullptr;
+    QParallelAnimationGroup* m_backward = nullptr;
+    QPropertyAnimation* m_backwardIn = nullptr;
+    QPropertyAnimation* m_backwardOut = nullptr;
+    bool m_programmaticClick = false;
+};

@@ -1,0 +1,212 @@
+// The login dialog through its real widgets, with the real CUser against the
+// fake API server.
+#include "core/settings/SettingIds.h"
+#include "support/RecordingUsageTracker.h"
+#include "support/UserFixture.h"
+#include "support/XdgOpenStub.h"
+#include "ui/config/UiConfig.h"
+#include "ui/widgets/CLoginLineEdit.h"
+#include "ui/widgets/CNotificationPanel.h"
+#include "ui/windows/login_dialog/CLoginDialog.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrlQuery>
+
+using namespace PN::Test;
+namespace Settings = PN::Core::Settings;
+
+class TestLoginDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void signInNeedsBothFieldsAndReturnMoves();
+    void loginOutcomes_data();
+    void loginOutcomes();
+    void rememberMeAndLinks();
+    void reloginSendsTheFullAddress();
+
+private:
+    QLineEdit* edit(const char* name)
+    {
+        return m_dialog->findChild<CLoginLineEdit*>(QLatin1StringView(name))->findChild<QLineEdit*>();
+    }
+    QPushButton* button(const char* name) { return m_dialog->findChild<QPushButton*>(QLatin1StringView(name)); }
+    QStringList shownErrors()
+    {
+        // The panel slides down over the page while it shows a message.
+        auto* panel = dynamic_cast<CNotificationPanel*>(m_dialog->findChild<QFrame*>(QStringLiteral("CNotificationPanel")));
+        if (!panel || panel->height() == 0 || panel->y() < 0)
+            return {};
+        return {panel->c_message->text()};
+    }
+    QString sentEmail()
+    {
+        const auto posts = m_fixture->server.requests("POST", QStringLiteral("/sessions"));
+        if (posts.isEmpty())
+            return {};
+        const auto& post = posts.last();
+        return post.hasFormValue(QStringLiteral("email"))
+            ? post.formValue(QStringLiteral("email"))
+            : QJsonDocument::fromJson(post.body).object().value(QStringLiteral("email")).toString();
+    }
+    bool busy() { return !m_dialog->findChild<QFrame*>(QStringLiteral("root"))->isEnabled(); }
+
+    std::unique_ptr<UserFixture> m_fixture;
+    std::shared_ptr<RecordingUsageTracker> m_tracker;
+    CLoginDialog* m_dialog = nullptr;
+};
+
+void TestLoginDialog::init()
+{
+    m_fixture = std::make_unique<UserFixture>();
+    m_fixture->backend.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    m_fixture->createUser();
+    m_tracker = std::make_shared<RecordingUsageTracker>();
+    m_dialog = new CLoginDialog(CLoginDialog::Deps(m_fixture->user, m_fixture->settings,
+                                                   m_fixture->communicator, m_tracker));
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    m_dialog->activateWindow();
+    QTRY_VERIFY(m_dialog->isActiveWindow());
+}
+
+void TestLoginDialog::cleanup()
+{
+    delete m_dialog;
+    m_dialog = nullptr;
+    m_fixture.reset();
+}
+
+void TestLoginDialog::signInNeedsBothFieldsAndReturnMoves()
+{
+    QPushButton* signIn = button("c_signIn");
+    QTRY_VERIFY(edit("m_regularEmail")->hasFocus());
+    QVERIFY(!signIn->isEnabled());
+    QTest::keyClicks(edit("m_regularEmail"), QStringLiteral("ann@example.com"));
+    QVERIFY(!signIn->isEnabled());
+    // Return in the e-mail moves to the password; Return there with an empty password does nothing.
+    QTest::keyClick(edit("m_regularEmail"), Qt::Key_Return);
+    QTRY_VERIFY(edit("m_regularPassword")->hasFocus());
+    QTest::keyClick(edit("m_regularPassword"), Qt::Key_Return);
+    QVERIFY(m_fixture->server.requests("POST", QStringLiteral("/sessions")).isEmpty());
+
+    QTest::keyClicks(edit("m_regularPassword"), QStringLiteral("secret"));
+    QVERIFY(signIn->isEnabled());
+    QSignalSpy signedIn(m_fixture->user.get(), &CUser::signedIn);
+    QTest::keyClick(edit("m_regularPassword"), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, 20000);
+    QCOMPARE(sentEmail(), QStringLiteral("ann@example.com"));
+    // Signed in by the keyboard: no button event.
+    QVERIFY(!m_tracker->events.contains(QStringLiteral("Button/Sign In")));
+    QTRY_VERIFY(!m_dialog->QWidget::isVisible());
+}
+
+void TestLoginDialog::loginOutcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("401") << 401 << QByteArray("{}") << true << QStringLiteral("Invalid e-mail or password");
+    QTest::newRow("500") << 500 << QByteArray("{}") << true << QStringLiteral("Server error");
+    QTest::newRow("403") << 403 << QByteArray("{}") << true << QString();
+    QTest::newRow("no answer") << 0 << QByteArray() << false << QString();
+    QTest::newRow("server message") << 401 << QByteArray(R"({"message":"Your account is locked"})") << true
+                                    << QStringLiteral("Your account is locked");
+}
+
+void TestLoginDialog::loginOutcomes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, answer);
+    QFETCH(QString, shown);
+
+    m_fixture->server.setReply("POST", QStringLiteral("/sessions"),
+                               answer ? SScriptedReply::respond(status, body) : SScriptedReply::dropConnection());
+    QTest::keyClicks(edit("m_regularEmail"), QStringLiteral("ann@example.com"));
+    QTest::keyClicks(edit("m_regularPassword"), QStringLiteral("wrong"));
+    QTest::mouseClick(button("c_signIn"), Qt::LeftButton);
+    QVERIFY(m_tracker->events.contains(QStringLiteral("Button/Sign In")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->user->isAuthenticationInProgress(), 30000);
+    QTRY_VERIFY(!busy());
+    QCOMPARE(m_dialog->findChild<QProgressBar*>()->value(), 0);
+    if (shown.isEmpty())
+        QVERIFY(shownErrors().isEmpty());
+    else
+        QTRY_COMPARE(shownErrors(), QStringList{shown});
+    // The password can be retyped at once.
+    QTRY_VERIFY(edit("m_regularPassword")->hasFocus());
+    QVERIFY(!m_fixture->user->isAuthenticated());
+}
+
+void TestLoginDialog::rememberMeAndLinks()
+{
+    XdgOpenStub browser;
+    auto* rememberMe = m_dialog->findChild<QCheckBox*>(QStringLiteral("c_rememberMe"));
+    QVERIFY(rememberMe->isChecked());
+    QTest::mouseClick(rememberMe, Qt::LeftButton, {}, QPoint(8, rememberMe->height() / 2));
+    QCOMPARE(m_fixture->settings->setting(Settings::RememberMe)->value().toBool(), false);
+    QCOMPARE(m_tracker->events, QStringList{QStringLiteral("Checkbox/Remember Me")});
+
+    QTest::mouseClick(m_dialog->findChild<QLabel*>(QStringLiteral("c_signUp")), Qt::LeftButton);
+    const QString email = QStringLiteral("a+b&x=1@example.com");
+    edit("m_regularEmail")->setText(email);
+    QTest::mouseClick(m_dialog->findChild<QLabel*>(QStringLiteral("c_lostPassword")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.openedUrls().size(), 2, 15000);
+    QCOMPARE(browser.openedUrls().at(0),
+             PN::Ui::Config::webAppUrl() + QStringLiteral("/signup?as=freelancer&uiSource=Desktop%20Client"));
+    const QUrl lost(browser.openedUrls().at(1));
+    QCOMPARE(lost.toString(QUrl::RemoveQuery), PN::Ui::Config::webAppUrl() + QStringLiteral("/lost"));
+    // The whole address arrives as the one "email" value, "+" included.
+    QVERIFY(browser.openedUrls().at(1).contains(QStringLiteral("%2B")));
+    const QUrlQuery query(lost);
+    QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 1);
+    QCOMPARE(query.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded), email);
+    QCOMPARE(m_tracker->events.mid(1),
+             (QStringList{QStringLiteral("Button/Sign Up Label"), QStringLiteral("Button/Lost Password")}));
+}
+
+void TestLoginDialog::reloginSendsTheFullAddress()
+{
+    const QString longEmail = QStringLiteral("a.very.long.mailbox.name.for.testing.x@subdomain.example.com");
+    QCOMPARE(longEmail.size(), 60);
+    m_fixture->backend.addUser(longEmail, QStringLiteral("pw"));
+    QVERIFY(m_fixture->signIn(longEmail, QStringLiteral("pw")));
+    m_fixture->user->logout();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->user->isAuthenticated() && !m_fixture->user->isLogoutInProgress(), 20000);
+    m_fixture->server.clearRequests();
+
+    m_dialog->show();
+    m_dialog->setReloginReason(2);
+    auto* explanation = m_dialog->findChild<QLabel*>(QStringLiteral("c_explanationMessage"));
+    QTRY_VERIFY(explanation->isVisible());
+    QVERIFY(explanation->text().contains(QStringLiteral("Your session has expired.")));
+    const QString shown = edit("c_email")->text();
+    QVERIFY(shown != longEmail);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+
+    QVERIFY(!button("c_signin")->isEnabled());
+    QTest::keyClicks(edit("c_password"), QStringLiteral("pw"));
+    QVERIFY(button("c_signin")->isEnabled());
+    QSignalSpy signedIn(m_fixture->user.get(), &CUser::signedIn);
+    QTest::mouseClick(button("c_signin"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, 20000);
+    QCOMPARE(sentEmail(), longEmail);
+    // Signing in closed the dialog and brought the regular page back.
+    QCOMPARE(m_dialog->reloginReason(), 0);
+    QTRY_VERIFY(!explanation->isVisible());
+}
+
+QTEST_MAIN(TestLoginDialog)
+#include "test_login_dialog.moc"
