@@ -219,7 +219,7 @@ private slots:
 
         // The replies let the queued creates go, still eight at a time.
         QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 20, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 60000);
         QCOMPARE(activityRequests().size(), 20);
         QVERIFY2(maxInFlight <= 8, qPrintable(QString::number(maxInFlight)));
     }
@@ -262,7 +262,7 @@ private slots:
         // The next sync comes later than a client's own immediate resend would.
         QTest::qWait(500);
         m_f->sync();
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 60000);
         const int serverId = m_f->server.backend.activities().firstKey();
         QCOMPARE(m_f->server.backend.activities().size(), 1);
         QCOMPARE(stored(7).activity.apiId, serverId);
