@@ -64,9 +64,6 @@ private slots:
 
     void endlessDownloadFails()
     {
-        // Open fault: in some runs the downloader's body limit never fires
-        // (seen in a fresh clone and when this program runs alone).
-        QSKIP("the file downloader's body limit does not always abort an endless body");
         CMisbehavingHttpServer server(EMode::EndlessBody);
         QVERIFY(server.start());
         ServerFixture fixture;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QDeadlineTimer>
 #include <QTest>
 
 using namespace PN::Test;
@@ -219,7 +220,23 @@ private slots:
 
         // The replies let the queued creates go, still eight at a time.
         QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 20, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 60000);
+        QDeadlineTimer deadline(60000);
+        auto left = m_f->storage->loadUnsynced(email);
+        while (!left.empty() && !deadline.hasExpired()) {
+            QTest::qWait(50);
+            left = m_f->storage->loadUnsynced(email);
+        }
+        if (!left.empty()) {
+            // Which confirmations were lost, should this ever fail again.
+            QStringList rows;
+            for (const auto& a : left)
+                rows.append(QStringLiteral("%1 api %2 synced %3 changed %4")
+                                .arg(a.id)
+                                .arg(a.activity.apiId)
+                                .arg(a.lastSynced.toMSecsSinceEpoch())
+                                .arg(a.lastChanged.toMSecsSinceEpoch()));
+            QFAIL(qPrintable(rows.join(QStringLiteral("; "))));
+        }
         QCOMPARE(activityRequests().size(), 20);
         QVERIFY2(maxInFlight <= 8, qPrintable(QString::number(maxInFlight)));
     }
