@@ -47,6 +47,7 @@ class CAbstractProjectListUpdater;
 class CAbstractUsageTracker;
 class CAbstractStatsMonitor;
 class CAbstractTrackingManager;
+class CAbstractTrackingRequirementsManager;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -87,6 +88,10 @@ public:
     std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
     std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
     std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
+    std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
+    {
+        return m_trackingRequirementsManager;
+    }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -170,6 +175,7 @@ private:
     std::shared_ptr<CAbstractSnapshotManager> m_snapshotManager;
     std::shared_ptr<CAbstractStatsMonitor> m_statsMonitor;
     std::shared_ptr<CAbstractTrackingManager> m_trackingManager;
+    std::shared_ptr<CAbstractTrackingRequirementsManager> m_trackingRequirementsManager;
     std::shared_ptr<CAbstractUsageTracker> m_usageTracker;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
