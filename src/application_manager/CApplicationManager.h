@@ -31,6 +31,8 @@ class CAbstractInputActivityMonitor;
 class CAbstractApplicationsMonitor;
 class CAbstractIdleStatusChangeObserver;
 class CSystemPowerNotifier;
+class CIdleStatusChangeTrackingController;
+class CSystemInactivityTrackingController;
 class CAbstractLegacyProofStorage;
 class CAbstractActivityStorage;
 class CAbstractActivityDispatcher;
@@ -79,6 +81,7 @@ public:
     std::shared_ptr<CAbstractImageShooter> screenShooter() const { return m_screenShooter; }
     std::shared_ptr<CShortcutManager> shortcutManager() const { return m_shortcutManager; }
     std::shared_ptr<CAbstractInputActivityMonitor> inputMonitor() const { return m_inputMonitor; }
+    std::shared_ptr<CAbstractIdleStatusChangeObserver> idleObserver() const { return m_idleObserver; }
     std::shared_ptr<CAbstractActivityStorage> activityStorage() const { return m_activityStorage; }
     std::shared_ptr<CAbstractActivityDispatcher> activityDispatcher() const { return m_activityDispatcher; }
     std::shared_ptr<CAbstractActivityManager> activityManager() const { return m_activityManager; }
@@ -178,7 +181,9 @@ private:
     std::shared_ptr<CAbstractTrackingRequirementsManager> m_trackingRequirementsManager;
     std::shared_ptr<CAbstractUsageTracker> m_usageTracker;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
+    std::shared_ptr<CIdleStatusChangeTrackingController> m_idleController;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
+    std::shared_ptr<CSystemInactivityTrackingController> m_inactivityController;
     QThread m_databaseThread;
     QString m_previousAppVersion;
     bool m_quitHandled = false;
