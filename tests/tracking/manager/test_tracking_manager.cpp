@@ -4,10 +4,12 @@
 #include "TrackingRecorder.h"
 #include "support/AppFixture.h"
 
+#include "core/common/DeveloperEnvironment.h"
 #include "core/projects/CAbstractProjectList.h"
 #include "core/projects/CAbstractWorkLog.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
+#include "tracking/snapshots/CAbstractSnapshotManager.h"
 
 #include <QApplication>
 
@@ -279,6 +281,51 @@ private slots:
         QCOMPARE(rec.count(QStringLiteral("Tracking is aborted")), 2);
         const auto ids = s.activities->activityIds();
         QVERIFY(std::find(ids.begin(), ids.end(), activity) == ids.end());
+    }
+
+    void serverReturningStopsOfflineTrackingAndUpdatesOtherwise()
+    {
+        Session s;
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        auto availability = s.app.manager->availabilityChecker();
+        // A real project: the return brings its activity up to date.
+        s.tracking->requestStart(s.project, QStringLiteral("Online"));
+        const int online = s.tracking->activityId();
+        availability->setAvailable(false);
+        rec.events.clear();
+        availability->setAvailable(true);
+        QVERIFY(s.tracking->isTracking());
+        QVERIFY(rec.events.contains(QStringLiteral("updated %1").arg(online)));
+        s.tracking->requestStop();
+
+        // The local offline project ends once the server is back.
+        availability->setAvailable(false);
+        s.tracking->requestStart(-1, QStringLiteral("On the plane"));
+        QVERIFY(s.tracking->isTracking());
+        availability->setAvailable(true);
+        QVERIFY(!s.tracking->isTracking());
+        QCOMPARE(rec.count(QStringLiteral("Tracking stopped (project id: -1)")), 1);
+        QCOMPARE(s.tracking->projectId(), -1);
+    }
+
+    void proofMomentTakesASnapshotOfTheCurrentActivity()
+    {
+        // A 3-second tracking interval, as the developer override gives it.
+        qputenv("PN_TRACKING_INTERVAL", "3");
+        Util::readDeveloperEnvironment();
+        Session s;
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        QSignalSpy approvals(s.app.manager->snapshotManager().get(), &CAbstractSnapshotManager::userApprovalRequested);
+        s.tracking->requestStart(s.project, QStringLiteral("Proof"));
+        const int activity = s.tracking->activityId();
+        QTRY_VERIFY_WITH_TIMEOUT(rec.count(QStringLiteral("Making new snapshot at tracking interval")) >= 1, 20000);
+        // The moment brought the activity's end time up to date.
+        QVERIFY(rec.events.contains(QStringLiteral("updated %1").arg(activity)));
+        // The snapshot manager took the snapshot and asks for the user's review.
+        QTRY_VERIFY_WITH_TIMEOUT(approvals.count() >= 1, 20000);
+        s.tracking->requestStop();
+        qunsetenv("PN_TRACKING_INTERVAL");
+        Util::readDeveloperEnvironment();
     }
 
     void signingOutStopsTracking()
