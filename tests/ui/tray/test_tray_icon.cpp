@@ -322,6 +322,23 @@ private slots:
         QCOMPARE(rebuilt.size(), 24);
         QCOMPARE(shown(projectEntries(rebuilt)), shown(projects));
         QCOMPARE(shown(fixedEntries(rebuilt)), shown(fixedEntries(entries)));
+
+        // Out of reach, the offline project leads and four others follow.
+        const auto checker = tray.app.manager->availabilityChecker();
+        checker->stop();
+        checker->setAvailable(false);
+        const auto offline = projectEntries(tray.menuWhen([](const auto& menu) {
+            return !menu.isEmpty() && menu.at(0).label() == QStringLiteral("Offline Project");
+        }));
+        QCOMPARE(offline.size(), 5);
+        QCOMPARE(offline.at(1).label(), elided);
+        QCOMPARE(offline.at(2).label(), QStringLiteral("P4"));
+        // Back in reach, it is gone again.
+        checker->setAvailable(true);
+        const auto online = projectEntries(tray.menuWhen([](const auto& menu) {
+            return !menu.isEmpty() && menu.at(0).label() != QStringLiteral("Offline Project");
+        }));
+        QCOMPARE(shown(online), shown(projects));
     }
 };
 
