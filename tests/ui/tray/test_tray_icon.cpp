@@ -162,9 +162,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!clicked.isEmpty(), 20000);
             QCOMPARE(clicked.takeFirst().at(0).value<Id>(), id);
         }
+        // Events arrive in order: once About's id is in, the click before it sent nothing.
         QVERIFY(tray.watcher.click(entries[16].id));
-        QTest::qWait(200);
-        QVERIFY(clicked.isEmpty());
+        QVERIFY(tray.watcher.click(entries[11].id));
+        QTRY_VERIFY_WITH_TIMEOUT(!clicked.isEmpty(), 20000);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.takeFirst().at(0).value<Id>(), Id::About);
         QCOMPARE(tray.icon->geometry(), QRect());
         tray.icon->hide();
         QCOMPARE(shown(tray.menuWhen([](const auto&) { return true; })), expected);
