@@ -5,7 +5,8 @@
 #include "core/projects/CAbstractWorkLog.h"
 #include "support/AppFixture.h"
 #include "support/FakeStatusNotifierWatcher.h"
-#include "TrayStandIns.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
+#include "tracking/requirements/CAbstractTrackingRequirementsManager.h"
 #include "ui/shortcuts/CShortcutManager.h"
 #include "ui/tray/CSystemTrayIcon_Linux.h"
 
@@ -70,18 +71,19 @@ class TestTrayIcon : public QObject
     {
         AppFixture app;
         FakeStatusNotifierWatcher watcher;
-        std::shared_ptr<StandInTrackingManager> tracking = std::make_shared<StandInTrackingManager>();
-        std::shared_ptr<StandInRequirementsManager> requirements = std::make_shared<StandInRequirementsManager>();
+        std::shared_ptr<CAbstractTrackingManager> tracking;
         std::shared_ptr<CSystemTrayIcon_Linux> icon;
 
         void start()
         {
             QVERIFY(watcher.start());
             app.start();
+            tracking = app.manager->trackingManager();
             icon = std::make_shared<CSystemTrayIcon_Linux>(CSystemTrayIcon_Linux::Deps(
                 tracking, app.manager->user(), app.manager->availabilityChecker(), app.manager->projectList(),
                 app.manager->workLog(), app.manager->shortcutManager(),
-                std::shared_ptr<CAbstractSettingList>(app.manager, app.settings), requirements));
+                std::shared_ptr<CAbstractSettingList>(app.manager, app.settings),
+                app.manager->trackingRequirementsManager()));
             QVERIFY(icon->isShown());
             QVERIFY(watcher.waitForItem());
         }
@@ -254,7 +256,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 20000);
         QCOMPARE(clicked.at(0).at(0).value<Id>(), Id::StartTracking);
         QCOMPARE(tray.icon->selectedProjectId(), gemini);
-        QVERIFY(tray.tracking->isTracking());
+        QTRY_VERIFY_WITH_TIMEOUT(tray.tracking->isTracking(), 20000);
         QCOMPARE(tray.tracking->projectId(), gemini);
 
         // Tracking Gemini: only its entry is sensitive and shows the stop image;
@@ -262,12 +264,12 @@ private slots:
         const auto isStop = [](const DBusMenuEntry& entry) {
             return entry.iconName() == QStringLiteral("gtk-media-stop");
         };
-        entries = tray.menuWhen([&](const auto& menu) {
-            return menu.size() == 22 && std::any_of(menu.begin(), menu.end(), isStop);
-        });
+        entries = tray.menuWhen([&](const auto& menu) { return menu.size() == 22 && isStop(menu.at(0)); });
         projects = projectEntries(entries);
         const auto tracked = std::find_if(projects.begin(), projects.end(), isStop);
         QCOMPARE(tracked->label(), QStringLiteral("Gemini"));
+        // The work log now has Gemini as the latest project: it leads the list.
+        QCOMPARE(projects.at(0).label(), QStringLiteral("Gemini"));
         QVERIFY(tracked->isEnabled());
         for (const auto& entry : projects) {
             if (entry.id == tracked->id)
@@ -287,7 +289,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 2, 20000);
         QCOMPARE(clicked.at(1).at(0).value<Id>(), Id::StopTracking);
         QCOMPARE(tray.icon->selectedProjectId(), gemini);
-        QVERIFY(!tray.tracking->isTracking());
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.tracking->isTracking(), 20000);
     }
 
     // At most five recent projects, in work-log order; rebuilding keeps one set
