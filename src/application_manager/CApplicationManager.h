@@ -84,6 +84,17 @@ public:
     std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
     std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
     std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
+    std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
+    std::shared_ptr<CAbstractErrorHandler> errorHandler() const { return m_deps.get<CAbstractErrorHandler>(); }
+    std::shared_ptr<CAbstractNetworkAccessManager> networkAccessManager() const { return m_networkAccessManager; }
+    std::shared_ptr<CAbstractInternetDetector> internetDetector() const { return m_internetDetector; }
+    std::shared_ptr<CAbstractCameraList> cameraList() const { return m_cameraList; }
+    std::shared_ptr<CAbstractDescriptionStorage> descriptionStorage() const { return m_descriptionStorage; }
+    std::shared_ptr<CAbstractManualTimeEntrySubmitter> manualTimeEntrySubmitter() const
+    {
+        return m_manualTimeEntrySubmitter;
+    }
+    std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
