@@ -47,6 +47,7 @@ class CAbstractAppIdleMonitor;
 class CAbstractProjectListNotifier;
 class CAbstractProjectListUpdater;
 class CAbstractUsageTracker;
+class CGuiManager;
 class CAbstractStatsMonitor;
 class CAbstractTrackingManager;
 class CAbstractTrackingRequirementsManager;
@@ -107,6 +108,11 @@ public:
         return m_trackingRequirementsManager;
     }
 
+    std::shared_ptr<CGuiManager> guiManager() const { return m_guiManager; }
+    // Whether init builds the user interface (on by default); in-process
+    // tests that build their own windows turn it off before init.
+    void setGuiEnabled(bool enabled) { m_guiEnabled = enabled; }
+
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
     const QThread* databaseThread() const { return &m_databaseThread; }
@@ -147,6 +153,10 @@ private:
     // Sign-in hooks: the database work runs on the main thread while a user
     // signs in, and on the database thread while one is signed in.
     void connectUserSignals();
+    // The user interface's root, last (CApplicationManagerGui.cpp).
+    void createGuiManager(bool showWindows);
+    void hideGui();
+    void disconnectGuiFromTracking();
     static void moveToMainThread(QObject* object);
     void moveDatabaseObjectsToMainThread();
     void onAboutToSignIn();
@@ -195,7 +205,9 @@ private:
     std::shared_ptr<CIdleStatusChangeTrackingController> m_idleController;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
     std::shared_ptr<CSystemInactivityTrackingController> m_inactivityController;
+    std::shared_ptr<CGuiManager> m_guiManager;
     QThread m_databaseThread;
     QString m_previousAppVersion;
     bool m_quitHandled = false;
+    bool m_guiEnabled = true;
 };

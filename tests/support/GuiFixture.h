@@ -18,6 +18,7 @@
 #include "core/server/availability/CAbstractInternetDetector.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "tracking/input/CAbstractInputActivityMonitor.h"
+#include "tracking/requirements/CAbstractTrackingRequirementsManager.h"
 #include "tracking/snapshots/image_shooter/CAbstractCameraList.h"
 #include "tracking/timers/CAbstractTrackingTimer.h"
 #include "ui/analytics/CAbstractUsageTracker.h"
@@ -40,7 +41,8 @@ public:
                                  m.cameraList(), m.shortcutManager(), m.inputMonitor(), m.availabilityChecker(),
                                  m.serverCommunicator(), m.manualTimeEntrySubmitter(), m.settingList(),
                                  m.errorHandler(), usage ? usage : m.usageTracker(), m.uploadMonitor(), m.internetDetector(),
-                                 m.databaseManager(), requirements, m.networkAccessManager(), m.activityManager());
+                                 m.databaseManager(), m.trackingRequirementsManager(), m.networkAccessManager(),
+                                 m.activityManager());
     }
 
     // The window manager's bundle as the GUI manager builds it.
@@ -54,12 +56,11 @@ public:
             m.cameraList(), m.settingList(), m.errorHandler(), usage ? usage : m.usageTracker(), m.inputMonitor(),
             m.softwareUpdater(), m.shortcutManager(), m.serverCommunicator(), m.availabilityChecker(),
             m.uploadMonitor(), m.internetDetector(), std::make_shared<CStandardTimeDurationStringifier>(),
-            m.manualTimeEntrySubmitter(), snapshots ? snapshots : m.snapshotManager(), m.databaseManager(), requirements,
+            m.manualTimeEntrySubmitter(), snapshots ? snapshots : m.snapshotManager(), m.databaseManager(), m.trackingRequirementsManager(),
             m.networkAccessManager(), m.activityManager());
     }
 
     std::shared_ptr<StandInTrackingManager> tracking = std::make_shared<StandInTrackingManager>();
-    std::shared_ptr<StandInRequirementsManager> requirements = std::make_shared<StandInRequirementsManager>();
     std::shared_ptr<StandInTrayIcon> trayIcon = std::make_shared<StandInTrayIcon>();
     // Replacements of real services where a test chooses what they report.
     std::shared_ptr<CAbstractSnapshotManager> snapshots;

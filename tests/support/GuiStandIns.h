@@ -1,10 +1,9 @@
 #pragma once
-// Stand-ins for the services the GUI tests need that the composition root does
-// not build yet (the tracking manager and the tracking requirements) and for the
-// tray icon, whose real one needs a notification host. Each records what it is
-// asked and emits the real signals in the real order.
+// Stand-ins where a GUI test must set the state exactly: the tracking manager
+// (tracking, suspended, the last description, each start and stop at once) and
+// the tray icon, whose real one needs a notification host. Each records what
+// it is asked and emits the real signals in the real order.
 #include "tracking/manager/CAbstractTrackingManager.h"
-#include "tracking/requirements/CAbstractTrackingRequirementsManager.h"
 #include "ui/tray/CAbstractSystemTrayIcon.h"
 
 #include <QStringList>
@@ -71,14 +70,6 @@ public:
     QString description;
     QString lastDescription;
     QStringList calls;
-};
-
-class StandInRequirementsManager : public CAbstractTrackingRequirementsManager
-{
-public:
-    PN::Api::STrackingRequirements trackingRequirements() const override { return {}; }
-    bool isManualTimeEntryAllowed() const override { return true; }
-    void onSettingChangedByUser(PN::Core::Settings::Id, QVariant) override {}
 };
 
 class StandInTrayIcon : public CAbstractSystemTrayIcon
