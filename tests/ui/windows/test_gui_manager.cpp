@@ -7,6 +7,8 @@
 #include "support/RecordingUsageTracker.h"
 
 #include <QFontDatabase>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -251,6 +253,21 @@ private slots:
             QVERIFY(g.shown().isEmpty());
             QCOMPARE(snapshots->approvals, QStringList{QStringLiteral("41 1")});
         }
+    }
+
+    void cameraListChanges()
+    {
+        Gui g;
+        g.create();
+        CSetting* camera = g.setting(Settings::DefaultCamera);
+        camera->setValue(QStringLiteral("Desk camera"));
+        // Kept while the list holds it.
+        g.gui->onCameraListChanged({QStringLiteral("Other camera"), QStringLiteral("Desk camera")});
+        QCOMPARE(camera->value().toString(), QStringLiteral("Desk camera"));
+        // Gone: the system's default input, empty without a camera.
+        g.gui->onCameraListChanged({QStringLiteral("Other camera")});
+        QCOMPARE(camera->value().toString(), QMediaDevices::defaultVideoInput().description());
+        QVERIFY(camera->value().toString().isEmpty());
     }
 
     void hideGuiHidesWindowsAndTheIcon()

@@ -1,5 +1,6 @@
 // The program's first window, with the real binary: the composition root
-// builds the GUI root, which shows the tour once, then the login window;
+// builds the GUI root, which shows the tour once, then the login window (also
+// when a second instance hands over);
 // a minimized start shows nothing; quitting hides the interface.
 #include "support/CProgramRunner.h"
 
@@ -33,6 +34,12 @@ class TestGuiStart : public QObject
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    static void forgetLog(const CProgramRunner& first)
+    {
+        QFile::remove(first.logFilePath());
+        QFile::remove(first.logFilePath() + QStringLiteral(".old"));
+    }
+
     // Siblings write to the first runner's log, rotated at every start.
     static void quit(CProgramRunner& runner, const CProgramRunner& first)
     {
@@ -48,13 +55,20 @@ private slots:
         QVERIFY(first.start({}));
         QVERIFY2(first.waitForLog("Showing tour dialog", 30000), "no tour at the first start");
         QVERIFY(log(first).contains("Starting GUI"));
+        // A second instance hands over: signed out, the login window comes up.
+        auto handOver = sibling(first);
+        const auto result = handOver->run({}, 30000);
+        QCOMPARE(result.exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log(first).contains("Showing login dialog"), 30000);
         quit(first, first);
+        forgetLog(first);
 
         auto second = sibling(first);
         QVERIFY(second->start({}));
         QTRY_VERIFY_WITH_TIMEOUT(log(first).contains("Showing login dialog"), 30000);
         QVERIFY(!log(first).contains("Showing tour dialog"));
         quit(*second, first);
+        forgetLog(first);
 
         auto minimized = sibling(first);
         QVERIFY(minimized->start({QStringLiteral("--start-minimized")}));
