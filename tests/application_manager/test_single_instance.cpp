@@ -50,7 +50,8 @@ private slots:
     void init()
     {
         m_first = std::make_unique<CProgramRunner>();
-        QVERIFY(m_first->start({}));
+        // Minimized: the interface shows no tour, so nothing writes the settings file.
+        QVERIFY(m_first->start({QStringLiteral("--start-minimized")}));
         QVERIFY2(m_first->waitForLog("Log started", 20000), "first instance did not start");
     }
 
