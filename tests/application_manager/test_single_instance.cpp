@@ -52,7 +52,8 @@ private slots:
         m_first = std::make_unique<CProgramRunner>();
         // Minimized: the interface shows no tour, so nothing writes the settings file.
         QVERIFY(m_first->start({QStringLiteral("--start-minimized")}));
-        QVERIFY2(m_first->waitForLog("Log started", 20000), "first instance did not start");
+        // Ready to take a hand-over once its event loop runs (the interface is built first).
+        QVERIFY2(m_first->waitForLog("Event loop running", 30000), "first instance did not start");
     }
 
     void cleanup()
