@@ -47,6 +47,7 @@ class CAbstractAppIdleMonitor;
 class CAbstractProjectListNotifier;
 class CAbstractProjectListUpdater;
 class CAbstractUsageTracker;
+class CGuiManager;
 class CAbstractStatsMonitor;
 class CAbstractTrackingManager;
 class CAbstractTrackingRequirementsManager;
@@ -90,11 +91,27 @@ public:
     std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
     std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
     std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
+    std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
+    std::shared_ptr<CAbstractErrorHandler> errorHandler() const { return m_deps.get<CAbstractErrorHandler>(); }
+    std::shared_ptr<CAbstractNetworkAccessManager> networkAccessManager() const { return m_networkAccessManager; }
+    std::shared_ptr<CAbstractInternetDetector> internetDetector() const { return m_internetDetector; }
+    std::shared_ptr<CAbstractCameraList> cameraList() const { return m_cameraList; }
+    std::shared_ptr<CAbstractDescriptionStorage> descriptionStorage() const { return m_descriptionStorage; }
+    std::shared_ptr<CAbstractManualTimeEntrySubmitter> manualTimeEntrySubmitter() const
+    {
+        return m_manualTimeEntrySubmitter;
+    }
+    std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
     std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
     std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
     {
         return m_trackingRequirementsManager;
     }
+
+    std::shared_ptr<CGuiManager> guiManager() const { return m_guiManager; }
+    // Whether init builds the user interface (on by default); in-process
+    // tests that build their own windows turn it off before init.
+    void setGuiEnabled(bool enabled) { m_guiEnabled = enabled; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -136,6 +153,10 @@ private:
     // Sign-in hooks: the database work runs on the main thread while a user
     // signs in, and on the database thread while one is signed in.
     void connectUserSignals();
+    // The user interface's root, last (CApplicationManagerGui.cpp).
+    void createGuiManager(bool showWindows);
+    void hideGui();
+    void disconnectGuiFromTracking();
     static void moveToMainThread(QObject* object);
     void moveDatabaseObjectsToMainThread();
     void onAboutToSignIn();
@@ -184,7 +205,9 @@ private:
     std::shared_ptr<CIdleStatusChangeTrackingController> m_idleController;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
     std::shared_ptr<CSystemInactivityTrackingController> m_inactivityController;
+    std::shared_ptr<CGuiManager> m_guiManager;
     QThread m_databaseThread;
     QString m_previousAppVersion;
     bool m_quitHandled = false;
+    bool m_guiEnabled = true;
 };

@@ -168,8 +168,14 @@ private slots:
         const auto uploadedSettings = std::make_shared<CSettingList>(m_dir.filePath(QStringLiteral("upload.ini")));
         const uint settingsRequest = m_manager->serverCommunicator()->sendRequest(
             new CSettingsRequest(CSettingsRequest::Deps(uploadedSettings)), 40000);
-        QVERIFY(queued.wait(20000));
-        QCOMPARE(queued.first().first().toUInt(), settingsRequest);
+        // The interface's own settings push may be queued too.
+        const auto wasQueued = [&queued, settingsRequest] {
+            for (const QList<QVariant>& arguments : std::as_const(queued))
+                if (arguments.first().toUInt() == settingsRequest)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(wasQueued(), 20000);
         m_server.clearAllReplies();
 
         signOutAndCheck();

@@ -50,8 +50,10 @@ private slots:
     void init()
     {
         m_first = std::make_unique<CProgramRunner>();
-        QVERIFY(m_first->start({}));
-        QVERIFY2(m_first->waitForLog("Log started", 20000), "first instance did not start");
+        // Minimized: the interface shows no tour, so nothing writes the settings file.
+        QVERIFY(m_first->start({QStringLiteral("--start-minimized")}));
+        // Ready to take a hand-over once its event loop runs (the interface is built first).
+        QVERIFY2(m_first->waitForLog("Event loop running", 30000), "first instance did not start");
     }
 
     void cleanup()

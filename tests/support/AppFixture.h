@@ -47,6 +47,8 @@ public:
         settings->loadSecrets();
         PN::SCommandLineOptions options;
         options.serverEndpoint = server.url().toString();
+        // The tests build the windows they look at themselves.
+        manager->setGuiEnabled(false);
         manager->init(options, settings);
         manager->availabilityChecker()->start();
         if (waitForServer)

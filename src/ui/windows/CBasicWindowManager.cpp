@@ -1,10 +1,54 @@
 #include "ui/windows/CBasicWindowManager.h"
 
 #include "core/logging/Log.h"
+#include "core/projects/CAbstractDescriptionStorage.h"
+#include "core/projects/CAbstractProjectList.h"
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "core/user/CUser.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
+#include "ui/tray/CAbstractSystemTrayIcon.h"
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/CBasicWindowDelegate.h"
+#include "ui/windows/about_dialog/CAboutDialog.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
+#include "ui/windows/login_dialog/CLoginDialog.h"
+#include "ui/windows/login_dialog/COfflineLoginDialog.h"
+#include "ui/windows/tour_dialog/CTourDialog.h"
+#include "ui/widgets/CComboBox.h"
+#include "ui/widgets/CLoginDropDownList.h"
+#include "ui/widgets/CLoginLineEdit.h"
+
+namespace {
+
+constexpr int LoginWindow = 3;
+
+// The address typed or chosen in a login window, whichever kind it is.
+QString typedEmail(CAbstractWindow* window)
+{
+    auto* widget = dynamic_cast<QWidget*>(window);
+    if (!widget)
+        return {};
+    if (auto* edit = widget->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail")))
+        return edit->text();
+    if (auto* list = widget->findChild<CLoginDropDownList*>(QStringLiteral("c_offlineEmails")))
+        return list->currentText();
+    return {};
+}
+
+void carryEmailOver(CAbstractWindow* window, const QString& email)
+{
+    auto* widget = dynamic_cast<QWidget*>(window);
+    if (!widget || email.isEmpty())
+        return;
+    if (auto* edit = widget->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail")))
+        edit->setText(email);
+    // The offline window offers only addresses that signed in here before.
+    else if (auto* list = widget->findChild<CLoginDropDownList*>(QStringLiteral("c_offlineEmails"));
+             list && list->comboBox() && list->comboBox()->findText(email) >= 0)
+        list->onTextSelected(email);
+}
+
+} // namespace
 
 CBasicWindowManager::CBasicWindowManager(const Deps& deps)
     : m_deps(deps)
@@ -13,8 +57,27 @@ CBasicWindowManager::CBasicWindowManager(const Deps& deps)
     connect(this, &CAbstractWindowManager::afterWindowShown, delegate.get(), &CBasicWindowDelegate::onAfterWindowShown);
     connect(this, &CAbstractWindowManager::beforeWindowShown, delegate.get(), &CBasicWindowDelegate::onBeforeWindowShown);
     connect(this, &CAbstractWindowManager::windowCreated, delegate.get(), &CBasicWindowDelegate::onWindowCreated);
+
+    const auto tray = m_deps.get<CAbstractSystemTrayIcon>();
+    connect(tray.get(), &CAbstractSystemTrayIcon::iconClicked, this, &CBasicWindowManager::toggleSystemTrayWindow);
+    connect(tray.get(), &CAbstractSystemTrayIcon::iconDoubleClicked, this, [this] {
+        showWindow(m_deps.get<CUser>()->isAuthenticated() ? 0 : LoginWindow);
+    });
     connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
             &CAbstractApiServerAvailabilityChecker::availabilityChanged, this, &CBasicWindowManager::refreshLoginWindow);
+    const auto projects = m_deps.get<CAbstractProjectList>();
+    connect(projects.get(), &CAbstractProjectList::projectCreated, this,
+            &CBasicWindowManager::mergeOfflineProjectDataToNewProject);
+    connect(projects.get(), &CAbstractProjectList::createProjectFailed, this,
+            [this](const QString& name) { onCreateProjectFailure(name); });
+    const auto user = m_deps.get<CUser>();
+    connect(user.get(), &CUser::sessionExpired, this, &CBasicWindowManager::onSessionExpired);
+    // A swap that waited for a running sign-in happens once it has ended (the
+    // session clears its flag after the signal, hence queued).
+    connect(user.get(), &CUser::authenticationProgressChanged, this, [this](bool inProgress) {
+        if (!inProgress)
+            refreshLoginWindow();
+    }, Qt::QueuedConnection);
 }
 
 CBasicWindowManager::~CBasicWindowManager()
@@ -24,17 +87,22 @@ CBasicWindowManager::~CBasicWindowManager()
     m_windows.clear();
 }
 
+CAbstractWindow* CBasicWindowManager::createAndAnnounce(int windowType)
+{
+    CAbstractWindow* window = createWindow(windowType);
+    if (!window)
+        return nullptr;
+    attachDelegate(*window);
+    window->init();
+    emit windowCreated(*window);
+    return window;
+}
+
 void CBasicWindowManager::showWindow(int windowType, const QVariant& param)
 {
     CAbstractWindow* window = m_windows.value(windowType, nullptr);
-    if (!window) {
-        window = createWindow(windowType);
-        if (!window)
-            return;
-        attachDelegate(*window);
-        window->init();
-        emit windowCreated(*window);
-    }
+    if (!window && !(window = createAndAnnounce(windowType)))
+        return;
     window->setShowParam(param.metaType().isValid() ? param : window->defaultShowParam());
     // The window decides on the caller's parameter, not the substituted default.
     if (!window->canShow(param))
@@ -89,34 +157,110 @@ bool CBasicWindowManager::isOfflineLoginWindow(CAbstractWindow* window)
 
 void CBasicWindowManager::refreshLoginWindow()
 {
-    CAbstractWindow* login = window(3);
+    CAbstractWindow* login = window(LoginWindow);
     if (!login)
         return;
     const bool available = m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable();
     if (isOfflineLoginWindow(login) == !available)
         return;
-    m_windows.remove(3);
+    // Replacing the window under a running sign-in would lose its outcome;
+    // the end of the sign-in calls this again.
+    if (m_deps.get<CUser>()->isAuthenticationInProgress())
+        return;
+    const QString email = typedEmail(login);
+    m_windows.remove(LoginWindow);
     // The change may arrive from within the window's own handlers.
-    if (auto* object = dynamic_cast<QObject*>(login)) {
-        login->hide();
+    login->hide();
+    if (auto* object = dynamic_cast<QObject*>(login))
         object->deleteLater();
-    } else {
+    else
         delete login;
-    }
-    showWindow(3);
+    showWindow(LoginWindow);
+    carryEmailOver(window(LoginWindow), email);
+}
+
+void CBasicWindowManager::onSessionExpired(QString, bool reloginAfterOfflineRequired)
+{
+    CAbstractWindow* login = window(LoginWindow);
+    if (login && isOfflineLoginWindow(login))
+        return;
+    // A window made here gets the delegate, init and announcement like any other.
+    if (!login && !(login = createAndAnnounce(LoginWindow)))
+        return;
+    if (auto* dialog = dynamic_cast<CLoginDialog*>(login))
+        dialog->setReloginReason(reloginAfterOfflineRequired ? 1 : 2);
+    showWindow(LoginWindow);
 }
 
 void CBasicWindowManager::showMergeOfflineDataDialog()
 {
-    // Offline activities are known only to the activity manager, which this
-    // manager is not given yet: there is nothing to merge.
-    logWarning(QStringLiteral("There is no offline data. Ignoring merge request."));
+    if (!m_deps.get<CAbstractActivityManager>()->hasOfflineActivities()) {
+        logWarning(QStringLiteral("There is no offline data. Ignoring merge request."));
+        return;
+    }
+    openMergeDialog();
+}
+
+void CBasicWindowManager::openMergeDialog()
+{
+    // The merge dialog is built with the main window; until then there is
+    // nothing to open.
+    logWarning(QStringLiteral("The merge dialog is not available in this build"));
+}
+
+void CBasicWindowManager::mergeOfflineProjectData(const SMergeChoice& choice)
+{
+    if (choice.createNewProject) {
+        m_pendingNewProjectName = choice.projectName;
+        m_mergeToNewProjectPending = true;
+        m_deps.get<CAbstractProjectList>()->createProject(choice.projectName);
+        return;
+    }
+    m_deps.get<CAbstractActivityManager>()->mergeOfflineData(choice.existingProjectId, choice.projectName);
+    m_deps.get<CAbstractDescriptionStorage>()->moveUnassignedDescriptions(choice.existingProjectId);
+}
+
+void CBasicWindowManager::mergeOfflineProjectDataToNewProject(int projectId, QString projectName)
+{
+    if (!m_mergeToNewProjectPending || projectName != m_pendingNewProjectName)
+        return;
+    m_mergeToNewProjectPending = false;
+    m_pendingNewProjectName.clear();
+    m_deps.get<CAbstractActivityManager>()->mergeOfflineData(projectId, projectName);
+    // The descriptions typed offline follow the activities on this path too.
+    m_deps.get<CAbstractDescriptionStorage>()->moveUnassignedDescriptions(projectId);
+}
+
+void CBasicWindowManager::onCreateProjectFailure(QString projectName)
+{
+    if (!m_mergeToNewProjectPending || projectName != m_pendingNewProjectName)
+        return;
+    m_mergeToNewProjectPending = false;
+    m_pendingNewProjectName.clear();
 }
 
 CAbstractWindow* CBasicWindowManager::createWindow(int windowType)
 {
-    logWarning(QStringLiteral("No window of type %1 can be created").arg(windowType));
-    return nullptr;
+    CAbstractWindow* window = nullptr;
+    switch (windowType) {
+    case LoginWindow:
+        if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable())
+            window = new CLoginDialog(CLoginDialog::Deps(m_deps));
+        else
+            window = new COfflineLoginDialog(COfflineLoginDialog::Deps(m_deps));
+        break;
+    case 4:
+        window = new CTourDialog(CTourDialog::Deps(m_deps));
+        break;
+    case 7:
+        window = new CAboutDialog;
+        break;
+    default:
+        logWarning(QStringLiteral("No window of type %1 can be created").arg(windowType));
+        return nullptr;
+    }
+    registerWindow(window);
+    return window;
 }
 
 void CBasicWindowManager::attachDelegate(CAbstractWindow& window)

@@ -2,16 +2,59 @@
 #include "ui/windows/CAbstractWindowManager.h"
 
 #include <QMap>
+#include <QString>
 #include <di++/di++>
 
+class CAbstractActivityManager;
 class CAbstractApiServerAvailabilityChecker;
+class CAbstractApiServerCommunicator;
+class CAbstractCameraList;
+class CAbstractDatabaseManager;
+class CAbstractDescriptionStorage;
+class CAbstractErrorHandler;
+class CAbstractInputActivityMonitor;
+class CAbstractInternetDetector;
+class CAbstractMainWindowControllerFactory;
+class CAbstractManualTimeEntrySubmitter;
+class CAbstractNetworkAccessManager;
+class CAbstractProjectList;
+class CAbstractSettingList;
+class CAbstractSnapshotManager;
+class CAbstractSoftwareUpdater;
+class CAbstractSystemTrayIcon;
+class CAbstractTimeDurationStringifier;
+class CAbstractTrackingManager;
+class CAbstractTrackingRequirementsManager;
+class CAbstractUploadMonitor;
+class CAbstractUsageTracker;
+class CAbstractWorkLog;
+class CShortcutManager;
+class CUser;
 
+// Builds the windows of the known types and reacts to the services that
+// concern windows: availability swaps the login windows, an expired session
+// reopens the login window, and the merge of offline data is driven here.
 class CBasicWindowManager : public CAbstractWindowManager
 {
     Q_OBJECT
 
 public:
-    using Deps = di::Deps<CBasicWindowDelegate, CAbstractApiServerAvailabilityChecker>;
+    using Deps = di::Deps<CBasicWindowDelegate, CAbstractTrackingManager, CUser, CAbstractProjectList, CAbstractWorkLog,
+                          CAbstractDescriptionStorage, CAbstractSystemTrayIcon, CAbstractMainWindowControllerFactory,
+                          CAbstractCameraList, CAbstractSettingList, CAbstractErrorHandler, CAbstractUsageTracker,
+                          CAbstractInputActivityMonitor, CAbstractSoftwareUpdater, CShortcutManager,
+                          CAbstractApiServerCommunicator, CAbstractApiServerAvailabilityChecker, CAbstractUploadMonitor,
+                          CAbstractInternetDetector, CAbstractTimeDurationStringifier,
+                          CAbstractManualTimeEntrySubmitter, CAbstractSnapshotManager, CAbstractDatabaseManager,
+                          CAbstractTrackingRequirementsManager, CAbstractNetworkAccessManager, CAbstractActivityManager>;
+
+    // The user's answer in the merge dialog.
+    struct SMergeChoice
+    {
+        bool createNewProject = false;
+        int existingProjectId = 0;
+        QString projectName;
+    };
 
     explicit CBasicWindowManager(const Deps& deps);
     ~CBasicWindowManager() override;
@@ -24,16 +67,26 @@ public:
     void bringApplicationForward() override;
     void refreshLoginWindow() override;
 
+    bool isMergeToNewProjectPending() const { return m_mergeToNewProjectPending; }
+
 public slots:
     void showMergeOfflineDataDialog() override;
+    void mergeOfflineProjectDataToNewProject(int projectId, QString projectName);
+    void onCreateProjectFailure(QString projectName);
+    void onSessionExpired(QString lastAuthenticatedEmail, bool reloginAfterOfflineRequired);
+    // The merge dialog was accepted with this choice.
+    void mergeOfflineProjectData(const SMergeChoice& choice);
 
 protected:
     // Builds and registers the window of a type; null (with a warning) for a type
-    // that has no window.
+    // that has no window. Each type's case builds the window's bundle from ours.
     virtual CAbstractWindow* createWindow(int windowType);
     virtual void attachDelegate(CAbstractWindow& window);
     virtual void registerWindow(CAbstractWindow* window);
     virtual void toggleSystemTrayWindow();
+    // Opens the merge dialog (modal, not waited for); its acceptance calls
+    // mergeOfflineProjectData. Without the dialog class nothing opens.
+    virtual void openMergeDialog();
 
     // Whether a login window is the kind for use without the server.
     static bool isOfflineLoginWindow(CAbstractWindow* window);
@@ -41,5 +94,11 @@ protected:
     Deps m_deps;
 
 private:
+    // Creation, delegate, init and announcement: what showWindow does for a new window.
+    CAbstractWindow* createAndAnnounce(int windowType);
+    void showLoginWindowAfterLoginSettled();
+
     QMap<int, CAbstractWindow*> m_windows;
+    QString m_pendingNewProjectName;
+    bool m_mergeToNewProjectPending = false;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Adds the Linux preferences window.
+// Adds the Linux preferences window, built from a second copy of the bundle.
 #include "ui/windows/CBasicWindowManager.h"
 
 class CWindowManager_Lin : public CBasicWindowManager
@@ -12,6 +12,5 @@ public:
 protected:
     CAbstractWindow* createWindow(int windowType) override;
 
-private:
     Deps m_preferencesDeps;
 };

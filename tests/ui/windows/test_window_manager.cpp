@@ -1,33 +1,29 @@
+// The window manager built from the program's real services: the show
+// sequence on recording windows, the real windows of the known types and the
+// reactions to availability, session expiry and the offline-data merge.
 #include "ui/windows/CBasicWindowQt.h"
 #include "ui/windows/CWindowManager_Lin.h"
 
 #include "RecordingDelegate.h"
-#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "core/projects/CAbstractDescriptionStorage.h"
+#include "core/projects/CAbstractProjectList.h"
+#include "core/server/CAbstractApiServerCommunicator.h"
+#include "core/server/CGetUserRequest.h"
+#include "support/GuiFixture.h"
 #include "support/LogCapture.h"
+#include "ui/widgets/CLoginDropDownList.h"
+#include "ui/widgets/CLoginLineEdit.h"
+#include "ui/windows/about_dialog/CAboutDialog.h"
+#include "ui/windows/login_dialog/CLoginDialog.h"
+#include "ui/windows/login_dialog/COfflineLoginDialog.h"
+#include "ui/windows/tour_dialog/CTourDialog.h"
 
 #include <QPointer>
 #include <QTest>
 
+using namespace PN::Test;
+
 namespace {
-
-// Availability as the test sets it.
-class TestAvailability : public CAbstractApiServerAvailabilityChecker
-{
-public:
-    bool isAvailable() const override { return m_available; }
-    void setAvailable(bool available) override
-    {
-        if (available == m_available)
-            return;
-        m_available = available;
-        emit availabilityChanged(available);
-    }
-    void start() override {}
-    void stop() override {}
-
-private:
-    bool m_available = true;
-};
 
 // A window that writes each call of the show sequence into a shared journal.
 class RecordingWindow : public CBasicWindowQt
@@ -66,34 +62,28 @@ private:
     QStringList& m_journal;
 };
 
-// An offline login window is recognised by its class name.
-class COfflineLoginDialog : public RecordingWindow
-{
-    Q_OBJECT
-public:
-    using RecordingWindow::RecordingWindow;
-};
-
+// Recording windows for the types whose windows come later (and for 4 when
+// asked); every other type is the real window.
 class TestWindowManager : public CWindowManager_Lin
 {
 public:
     using CWindowManager_Lin::CWindowManager_Lin;
 
     QStringList journal;
+    QList<int> recorded{0, 1, 5, 6};
     QList<int> refusing;
     int created = 0;
 
 protected:
     CAbstractWindow* createWindow(int windowType) override
     {
-        if (windowType == 2 || windowType == 8 || windowType > 8)
-            return CWindowManager_Lin::createWindow(windowType);
+        if (!recorded.contains(windowType)) {
+            CAbstractWindow* window = CWindowManager_Lin::createWindow(windowType);
+            created += window ? 1 : 0;
+            return window;
+        }
         ++created;
-        RecordingWindow* window = nullptr;
-        if (windowType == 3 && !m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable())
-            window = new COfflineLoginDialog(windowType, journal);
-        else
-            window = new RecordingWindow(windowType, journal);
+        auto* window = new RecordingWindow(windowType, journal);
         window->allowShow = !refusing.contains(windowType);
         registerWindow(window);
         return window;
@@ -103,25 +93,29 @@ protected:
 struct Fixture
 {
     Fixture()
-        : delegate(std::make_shared<RecordingDelegate>())
-        , availability(std::make_shared<TestAvailability>())
-        , manager(CBasicWindowManager::Deps(delegate, availability))
     {
+        app.start();
+        delegate = std::make_shared<RecordingDelegate>();
+        manager = std::make_unique<TestWindowManager>(app.windowManagerDeps(delegate));
         auto note = [this](const QString& what) {
             return [this, what](CAbstractWindow& w, const QVariant& p) {
-                manager.journal.append(QStringLiteral("%1 %2 %3").arg(what).arg(w.windowType()).arg(RecordingWindow::text(p)));
+                manager->journal.append(QStringLiteral("%1 %2 %3").arg(what).arg(w.windowType()).arg(RecordingWindow::text(p)));
             };
         };
-        QObject::connect(&manager, &CAbstractWindowManager::windowCreated, [this](CAbstractWindow& w) {
-            manager.journal.append(QStringLiteral("windowCreated %1").arg(w.windowType()));
+        QObject::connect(manager.get(), &CAbstractWindowManager::windowCreated, [this](CAbstractWindow& w) {
+            manager->journal.append(QStringLiteral("windowCreated %1").arg(w.windowType()));
         });
-        QObject::connect(&manager, &CAbstractWindowManager::beforeWindowShown, note(QStringLiteral("beforeWindowShown")));
-        QObject::connect(&manager, &CAbstractWindowManager::afterWindowShown, note(QStringLiteral("afterWindowShown")));
+        QObject::connect(manager.get(), &CAbstractWindowManager::beforeWindowShown, note(QStringLiteral("beforeWindowShown")));
+        QObject::connect(manager.get(), &CAbstractWindowManager::afterWindowShown, note(QStringLiteral("afterWindowShown")));
     }
+    ~Fixture() { manager.reset(); }
 
+    void setAvailable(bool available) { app.manager->availabilityChecker()->setAvailable(available); }
+    QObject* object(int type) { return dynamic_cast<QObject*>(manager->window(type)); }
+
+    GuiFixture app;
     std::shared_ptr<RecordingDelegate> delegate;
-    std::shared_ptr<TestAvailability> availability;
-    TestWindowManager manager;
+    std::unique_ptr<TestWindowManager> manager;
 };
 
 } // namespace
@@ -135,8 +129,8 @@ private slots:
     {
         Fixture f;
         PN::Test::LogCapture log;
-        f.manager.showWindow(0);
-        QCOMPARE(f.manager.journal, QStringList({
+        f.manager->showWindow(0);
+        QCOMPARE(f.manager->journal, QStringList({
             QStringLiteral("window0 setDelegate"), QStringLiteral("window0 init"), QStringLiteral("windowCreated 0"),
             QStringLiteral("window0 setShowParam 5"),   // the window's default
             QStringLiteral("window0 canShow -"),        // the caller's parameter
@@ -144,48 +138,48 @@ private slots:
             QStringLiteral("window0 shouldActivate -"), QStringLiteral("window0 activateWindow"),
             QStringLiteral("window0 raise"), QStringLiteral("afterWindowShown 0 -")}));
         // The log names the caller's parameter: no page.
-        QCOMPARE(log.texts(), QStringList{QStringLiteral("Showing main window")});
-        QVERIFY(f.manager.isWindowVisible(0));
+        QVERIFY(log.texts().contains(QStringLiteral("Showing main window")));
+        QVERIFY(f.manager->isWindowVisible(0));
         QCOMPARE(f.delegate->calls.count(QStringLiteral("initWindow")), 1);
 
         // Shown again while visible, with a parameter: steps 2 to 8 again, no creation.
-        f.manager.journal.clear();
+        f.manager->journal.clear();
         log.clear();
-        f.manager.showWindow(0, 6);
-        QCOMPARE(f.manager.journal, QStringList({
+        f.manager->showWindow(0, 6);
+        QCOMPARE(f.manager->journal, QStringList({
             QStringLiteral("window0 setShowParam 6"), QStringLiteral("window0 canShow 6"),
             QStringLiteral("beforeWindowShown 0 6"), QStringLiteral("window0 showNormal"), QStringLiteral("window0 show"),
             QStringLiteral("window0 shouldActivate 6"), QStringLiteral("window0 activateWindow"),
             QStringLiteral("window0 raise"), QStringLiteral("afterWindowShown 0 6")}));
-        QCOMPARE(log.texts(), QStringList{QStringLiteral("Showing main window (manual time entry page)")});
-        QCOMPARE(f.manager.created, 1);
+        QVERIFY(log.texts().contains(QStringLiteral("Showing main window (manual time entry page)")));
+        QCOMPARE(f.manager->created, 1);
     }
 
     void refusingWindowIsCreatedButNeverShown()
     {
         Fixture f;
-        f.manager.refusing = {4};
+        f.manager->refusing = {1};
         PN::Test::LogCapture log;
-        f.manager.showWindow(4, 1);
-        QCOMPARE(f.manager.journal, QStringList({
-            QStringLiteral("window4 setDelegate"), QStringLiteral("window4 init"), QStringLiteral("windowCreated 4"),
-            QStringLiteral("window4 setShowParam 1"), QStringLiteral("window4 canShow 1")}));
-        QVERIFY(log.texts().isEmpty());
-        QVERIFY(f.manager.window(4));
-        QVERIFY(!f.manager.isWindowVisible(4));
+        f.manager->showWindow(1, 23);
+        QCOMPARE(f.manager->journal, QStringList({
+            QStringLiteral("window1 setDelegate"), QStringLiteral("window1 init"), QStringLiteral("windowCreated 1"),
+            QStringLiteral("window1 setShowParam 23"), QStringLiteral("window1 canShow 23")}));
+        QVERIFY(!log.texts().join(QLatin1Char('\n')).contains(QStringLiteral("Showing")));
+        QVERIFY(f.manager->window(1));
+        QVERIFY(!f.manager->isWindowVisible(1));
     }
 
     void notActivatedWhenTheWindowDeclines()
     {
         Fixture f;
-        f.manager.showWindow(7);
-        auto* window = dynamic_cast<RecordingWindow*>(f.manager.window(7));
+        f.manager->showWindow(5);
+        auto* window = dynamic_cast<RecordingWindow*>(f.manager->window(5));
         QVERIFY(window);
         window->allowActivate = false;
-        f.manager.journal.clear();
-        f.manager.showWindow(7);
-        QVERIFY(!f.manager.journal.contains(QStringLiteral("window7 activateWindow")));
-        QCOMPARE(f.manager.journal.last(), QStringLiteral("afterWindowShown 7 -"));
+        f.manager->journal.clear();
+        f.manager->showWindow(5);
+        QVERIFY(!f.manager->journal.contains(QStringLiteral("window5 activateWindow")));
+        QCOMPARE(f.manager->journal.last(), QStringLiteral("afterWindowShown 5 -"));
     }
 
     void typesWithoutAWindow_data()
@@ -201,61 +195,193 @@ private slots:
         QFETCH(int, type);
         Fixture f;
         PN::Test::LogCapture log;
-        f.manager.showWindow(type);
-        QVERIFY(!f.manager.window(type));
-        QVERIFY(!f.manager.isWindowVisible(type));
-        f.manager.hideWindow(type);
-        QVERIFY(f.manager.journal.isEmpty());
+        f.manager->showWindow(type);
+        QVERIFY(!f.manager->window(type));
+        QVERIFY(!f.manager->isWindowVisible(type));
+        f.manager->hideWindow(type);
+        QVERIFY(f.manager->journal.isEmpty());
         QCOMPARE(log.texts().size(), 1);
         QCOMPARE(log.levelOf(log.texts().first()), QxtLogger::WarningLevel);
+    }
+
+    void realWindowsOfTheKnownTypes()
+    {
+        Fixture f;
+        PN::Test::LogCapture log;
+        for (int type : {3, 4, 7})
+            f.manager->showWindow(type);
+        QVERIFY(qobject_cast<CLoginDialog*>(f.object(3)));
+        QVERIFY(qobject_cast<CTourDialog*>(f.object(4)));
+        QVERIFY(dynamic_cast<CAboutDialog*>(f.manager->window(7)));
+        for (int type : {3, 4, 7})
+            QVERIFY2(f.manager->isWindowVisible(type), qPrintable(QString::number(type)));
+        QCOMPARE(f.manager->journal.filter(QStringLiteral("windowCreated")),
+                 QStringList({QStringLiteral("windowCreated 3"), QStringLiteral("windowCreated 4"),
+                              QStringLiteral("windowCreated 7")}));
+        for (const char* line : {"Showing login dialog", "Showing tour dialog", "Showing about dialog"})
+            QVERIFY2(log.texts().contains(QLatin1StringView(line)), line);
+        // Every window was given the shared delegate.
+        QCOMPARE(f.delegate->calls.count(QStringLiteral("initWindow")), 3);
+        // Without the server the login window is the offline one.
+        Fixture offline;
+        offline.setAvailable(false);
+        offline.manager->showWindow(3);
+        QVERIFY(qobject_cast<COfflineLoginDialog*>(offline.object(3)));
     }
 
     void hideAndBringForward()
     {
         Fixture f;
-        f.manager.showWindow(0);
-        f.manager.showWindow(1, 24);
-        f.manager.showWindow(7);
-        f.manager.hideWindow(7);
-        QVERIFY(!f.manager.isWindowVisible(7));
-        f.manager.journal.clear();
+        f.manager->showWindow(0);
+        f.manager->showWindow(1, 24);
+        f.manager->showWindow(7);
+        f.manager->hideWindow(7);
+        QVERIFY(!f.manager->isWindowVisible(7));
+        f.manager->journal.clear();
         PN::Test::LogCapture log;
-        f.manager.bringApplicationForward();
+        f.manager->bringApplicationForward();
         QCOMPARE(log.texts(), QStringList{QStringLiteral("Bringing application forward")});
-        QCOMPARE(f.manager.journal, QStringList({QStringLiteral("window0 raise"), QStringLiteral("window1 raise")}));
-        QCOMPARE(f.manager.delegate(), std::static_pointer_cast<CBasicWindowDelegate>(f.delegate));
+        QCOMPARE(f.manager->journal, QStringList({QStringLiteral("window0 raise"), QStringLiteral("window1 raise")}));
+        QCOMPARE(f.manager->delegate(), std::static_pointer_cast<CBasicWindowDelegate>(f.delegate));
     }
 
-    void loginWindowFollowsAvailability()
+    void loginWindowFollowsAvailabilityAndKeepsTheAddress()
     {
         Fixture f;
-        f.manager.showWindow(3);
-        CAbstractWindow* online = f.manager.window(3);
-        QVERIFY(online);
-        QPointer<QObject> onlineObject(dynamic_cast<QObject*>(online));
+        // One online sign-in makes the address known to the offline window.
+        f.app.signIn();
+        f.app.signOut();
+        f.manager->showWindow(3);
+        QPointer<QObject> online(f.object(3));
+        QVERIFY(qobject_cast<CLoginDialog*>(online));
 
-        f.availability->setAvailable(false);
-        CAbstractWindow* offline = f.manager.window(3);
-        QVERIFY(offline && offline != online);
-        QVERIFY(dynamic_cast<QObject*>(offline)->inherits("COfflineLoginDialog"));
-        QVERIFY(f.manager.isWindowVisible(3));
-        QTRY_VERIFY(onlineObject.isNull());   // released once control returns to the event loop
+        f.setAvailable(false);
+        QVERIFY(qobject_cast<COfflineLoginDialog*>(f.object(3)));
+        QVERIFY(f.manager->isWindowVisible(3));
+        QTRY_VERIFY(online.isNull());   // released once control returns to the event loop
+        QCOMPARE(f.object(3)->findChild<CLoginDropDownList*>(QStringLiteral("c_offlineEmails"))->currentText(),
+                 f.app.email);
 
         // The kind already matches: nothing changes.
-        f.manager.refreshLoginWindow();
-        QCOMPARE(f.manager.window(3), offline);
+        QObject* offline = f.object(3);
+        f.manager->refreshLoginWindow();
+        QCOMPARE(f.object(3), offline);
 
-        f.availability->setAvailable(true);
-        QVERIFY(!dynamic_cast<QObject*>(f.manager.window(3))->inherits("COfflineLoginDialog"));
-        QCOMPARE(f.manager.created, 3);
+        f.setAvailable(true);
+        QVERIFY(qobject_cast<CLoginDialog*>(f.object(3)));
+        QVERIFY(f.manager->isWindowVisible(3));
+        QCOMPARE(f.object(3)->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail"))->text(), f.app.email);
+        QCOMPARE(f.manager->created, 3);
+    }
+
+    void swapWaitsForARunningSignIn()
+    {
+        Fixture f;
+        f.manager->showWindow(3);
+        QObject* online = f.object(3);
+        SScriptedReply slowRefusal;
+        slowRefusal.action = SScriptedReply::EAction::Respond;
+        slowRefusal.response.status = 401;
+        slowRefusal.delayMs = 1500;
+        f.app.server.queueReply("POST", QStringLiteral("/sessions"), slowRefusal);
+        auto user = f.app.manager->user();
+        user->signIn(f.app.email, QStringLiteral("wrong"));
+        QVERIFY(user->isAuthenticationInProgress());
+        SScriptedReply drop;
+        drop.action = SScriptedReply::EAction::DropConnection;
+        f.app.server.setReply("GET", QStringLiteral("/ping"), drop);
+        f.setAvailable(false);
+        QCOMPARE(f.object(3), online);
+        // The refusal ends the sign-in; then the window follows the availability.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<COfflineLoginDialog*>(f.object(3)), 20000);
     }
 
     void availabilityWithoutLoginWindowCreatesNothing()
     {
         Fixture f;
-        f.availability->setAvailable(false);
-        QVERIFY(!f.manager.window(3));
-        QCOMPARE(f.manager.created, 0);
+        f.setAvailable(false);
+        QVERIFY(!f.manager->window(3));
+        QCOMPARE(f.manager->created, 0);
+    }
+
+    void sessionExpiryOpensTheReloginPage()
+    {
+        Fixture f;
+        f.app.signIn();
+        QVERIFY(!f.manager->window(3));
+        SScriptedReply refusal;
+        refusal.action = SScriptedReply::EAction::Respond;
+        refusal.response.status = 401;
+        f.app.server.setReply("GET", QStringLiteral("/users/me"), refusal);
+        QSignalSpy expired(f.app.manager->user().get(), &CUser::sessionExpired);
+        f.app.manager->serverCommunicator()->sendRequest(new CGetUserRequest, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.manager->isWindowVisible(3), 20000);
+        auto* dialog = qobject_cast<CLoginDialog*>(f.object(3));
+        QVERIFY(dialog);
+        // 1 after a session that began offline-capable, 2 otherwise: as the session says.
+        QCOMPARE(expired.size(), 1);
+        QCOMPARE(dialog->reloginReason(), expired.first().at(1).toBool() ? 1 : 2);
+        // Made through the show sequence: delegate, init and announcement.
+        QVERIFY(f.manager->journal.contains(QStringLiteral("windowCreated 3")));
+        QCOMPARE(f.delegate->calls.count(QStringLiteral("initWindow")), 1);
+    }
+
+    void sessionExpiryLeavesTheOfflineWindowAlone()
+    {
+        Fixture f;
+        f.setAvailable(false);
+        f.manager->showWindow(3);
+        QObject* offline = f.object(3);
+        f.manager->onSessionExpired(f.app.email, false);
+        QCOMPARE(f.object(3), offline);
+        QVERIFY(qobject_cast<COfflineLoginDialog*>(offline));
+    }
+
+    void mergeWithoutOfflineDataOnlyWarns()
+    {
+        Fixture f;
+        PN::Test::LogCapture log;
+        f.manager->showMergeOfflineDataDialog();
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("There is no offline data. Ignoring merge request.")});
+    }
+
+    void mergeIntoANewProjectMovesTheOfflineDescriptions()
+    {
+        Fixture f;
+        f.app.signIn();
+        auto descriptions = f.app.manager->descriptionStorage();
+        descriptions->addDescription(-1, QStringLiteral("Typed while offline"));
+        auto projects = f.app.manager->projectList();
+        QSignalSpy created(projects.get(), &CAbstractProjectList::projectCreated);
+        f.manager->mergeOfflineProjectData({true, 0, QStringLiteral("Apollo")});
+        QVERIFY(f.manager->isMergeToNewProjectPending());
+        QVERIFY(created.wait(20000));
+        const int projectId = created.first().at(0).toInt();
+        QVERIFY(!f.manager->isMergeToNewProjectPending());
+        QCOMPARE(descriptions->lastDescription(projectId), QStringLiteral("Typed while offline"));
+        QVERIFY(descriptions->descriptions(-1).empty());
+    }
+
+    void mergeIntoAnExistingProjectAndAFailedCreation()
+    {
+        Fixture f;
+        f.app.signIn();
+        auto descriptions = f.app.manager->descriptionStorage();
+        descriptions->addDescription(-1, QStringLiteral("Notes"));
+        f.manager->mergeOfflineProjectData({false, 77, QStringLiteral("Gemini")});
+        QCOMPARE(descriptions->lastDescription(77), QStringLiteral("Notes"));
+
+        // A failed creation of the pending name gives the merge up.
+        SScriptedReply failure;
+        failure.action = SScriptedReply::EAction::Respond;
+        failure.response.status = 422;
+        failure.coverClientResends = true;
+        f.app.server.setReply("POST", QStringLiteral("/projects"), failure);
+        auto projects = f.app.manager->projectList();
+        QSignalSpy failed(projects.get(), &CAbstractProjectList::createProjectFailed);
+        f.manager->mergeOfflineProjectData({true, 0, QStringLiteral("Mercury")});
+        QVERIFY(failed.wait(60000));
+        QVERIFY(!f.manager->isMergeToNewProjectPending());
     }
 };
 

@@ -1,6 +1,6 @@
 // The about window as the window manager builds it, on the real screen.
 #include "core/common/Version.h"
-#include "support/CTestAvailabilityChecker.h"
+#include "support/GuiFixture.h"
 #include "support/XdgOpenStub.h"
 #include "ui/config/UiConfig.h"
 #include "ui/windows/CBasicWindowDelegate.h"
@@ -24,16 +24,22 @@ private slots:
 namespace {
 struct Manager
 {
-    std::shared_ptr<CBasicWindowDelegate> delegate = std::make_shared<CBasicWindowDelegate>();
-    std::shared_ptr<PN::Test::CTestAvailabilityChecker> availability =
-        std::make_shared<PN::Test::CTestAvailabilityChecker>();
-    CWindowManager_Lin manager{CBasicWindowManager::Deps(delegate, availability)};
+    Manager()
+    {
+        app.start();
+        manager = std::make_unique<CWindowManager_Lin>(app.windowManagerDeps(delegate));
+    }
+    ~Manager() { manager.reset(); }
 
     CAboutDialog* showAbout()
     {
-        manager.showWindow(7);
-        return dynamic_cast<CAboutDialog*>(manager.window(7));
+        manager->showWindow(7);
+        return dynamic_cast<CAboutDialog*>(manager->window(7));
     }
+
+    PN::Test::GuiFixture app;
+    std::shared_ptr<CBasicWindowDelegate> delegate = std::make_shared<CBasicWindowDelegate>();
+    std::unique_ptr<CWindowManager_Lin> manager;
 };
 } // namespace
 

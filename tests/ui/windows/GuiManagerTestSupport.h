@@ -1,0 +1,134 @@
+#pragma once
+// The GUI root on the program's real services, with a window manager that
+// records every window it is asked to show (given through the GUI manager's
+// factory) and stand-in windows for the types built elsewhere.
+#include "ui/windows/CGuiManager.h"
+
+#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "support/GuiFixture.h"
+#include "ui/windows/CBasicWindowQt.h"
+#include "ui/windows/CWindowManager_Lin.h"
+
+#include <QTest>
+
+namespace PN::Test {
+
+
+// Stands for the windows that come later (main window, popup, review, tray window).
+class RecordedWindow : public CBasicWindowQt
+{
+public:
+    explicit RecordedWindow(int type) : m_type(type) {}
+    int windowType() const override { return m_type; }
+
+private:
+    int m_type;
+};
+
+// Records every showWindow call; real windows for the types that exist.
+class RecordingWindowManager : public CWindowManager_Lin
+{
+public:
+    using CWindowManager_Lin::CWindowManager_Lin;
+
+    void showWindow(int windowType, const QVariant& param = QVariant()) override
+    {
+        shown.append(param.isValid() ? QStringLiteral("%1/%2").arg(windowType).arg(param.toString())
+                                     : QString::number(windowType));
+        if (windowType == 5)
+            reviewed = *param.value<CAbstractSnapshotManager::SSnapshotInfo*>();
+        CWindowManager_Lin::showWindow(windowType, param);
+    }
+
+    QStringList shown;
+    CAbstractSnapshotManager::SSnapshotInfo reviewed;
+
+protected:
+    CAbstractWindow* createWindow(int windowType) override
+    {
+        if (windowType != 0 && windowType != 1 && windowType != 5 && windowType != 6)
+            return CWindowManager_Lin::createWindow(windowType);
+        auto* window = new RecordedWindow(windowType);
+        registerWindow(window);
+        return window;
+    }
+};
+
+// Snapshots with chosen thumbnails; records the approvals.
+class ChosenSnapshots : public CAbstractSnapshotManager
+{
+public:
+    void takeSnapshot(PN::Api::ProjectId, PN::Api::ActivityId, PN::Api::ApiActivityId) override {}
+    void setUserApproval(int snapshotId, bool approved) override
+    {
+        approvals.append(QStringLiteral("%1 %2").arg(snapshotId).arg(approved));
+    }
+    void removeOrphanedSnapshots(const std::vector<PN::Api::ActivityId>&) override {}
+    std::vector<PN::Api::ActivityId> activitiesWithoutSnapshots() override { return {}; }
+    void uploadQueuedSnapshots() override { approvals.append(QStringLiteral("upload")); }
+
+    QStringList approvals;
+};
+
+class TestGuiManager : public CGuiManager
+{
+public:
+    TestGuiManager(const Deps& deps, std::shared_ptr<CAbstractSystemTrayIcon> tray)
+        : CGuiManager(deps), m_tray(std::move(tray))
+    {
+    }
+    RecordingWindowManager& windows() { return *m_windows; }
+    using CGuiManager::supportUrl;
+
+protected:
+    std::shared_ptr<CAbstractWindowManager> createWindowManager(const CBasicWindowManager::Deps& deps) override
+    {
+        auto manager = std::make_shared<RecordingWindowManager>(deps);
+        m_windows = manager.get();
+        return manager;
+    }
+    std::shared_ptr<CAbstractSystemTrayIcon> createSystemTrayIcon(const TrayIconDeps&) override { return m_tray; }
+
+private:
+    std::shared_ptr<CAbstractSystemTrayIcon> m_tray;
+    RecordingWindowManager* m_windows = nullptr;
+};
+
+struct Gui
+{
+    explicit Gui(bool waitForServer = true) { app.start(waitForServer); }
+    ~Gui() { gui.reset(); }
+
+    TestGuiManager& create()
+    {
+        gui = std::make_unique<TestGuiManager>(app.guiDeps(), app.trayIcon);
+        gui->init();
+        return *gui;
+    }
+    CSetting* setting(PN::Core::Settings::Id id) { return app.settings->setting(id); }
+    QStringList& shown() { return gui->windows().shown; }
+    int userInfoRequests() { return app.server.requests("GET", QStringLiteral("/users/me")).size(); }
+    QList<SRecordedRequest> pushes()
+    {
+        return app.server.requests("PUT", QStringLiteral("/users/me/storages/pendulo_desktop"));
+    }
+    // The server stops answering pings and the program knows it.
+    void serverDown()
+    {
+        SScriptedReply drop;
+        drop.action = SScriptedReply::EAction::DropConnection;
+        app.server.setReply("GET", QStringLiteral("/ping"), drop);
+        app.manager->availabilityChecker()->setAvailable(false);
+    }
+    void serverUp()
+    {
+        app.server.clearReplies("GET", QStringLiteral("/ping"));
+        app.manager->availabilityChecker()->setAvailable(true);
+    }
+
+    GuiFixture app;
+    std::unique_ptr<TestGuiManager> gui;
+};
+
+
+} // namespace PN::Test
