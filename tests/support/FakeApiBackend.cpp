@@ -92,6 +92,12 @@ void FakeApiBackend::revokeTokens(int userId)
     m_users[userId].tokens.clear();
 }
 
+void FakeApiBackend::setProjectCreatedAt(int projectId, const QDateTime& createdAt)
+{
+    if (m_projects.contains(projectId))
+        m_projects[projectId].createdAt = createdAt;
+}
+
 int FakeApiBackend::addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements, bool pending)
 {
     SFakeProject project;

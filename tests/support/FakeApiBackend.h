@@ -92,6 +92,7 @@ public:
     int addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements = QJsonObject(),
                    bool pending = false);
     void addMember(int projectId, int userId);
+    void setProjectCreatedAt(int projectId, const QDateTime& createdAt);
 
     // The demo account "demo@pendulo.example" / "demo" with a few projects; returns its id.
     int addDemoAccount();

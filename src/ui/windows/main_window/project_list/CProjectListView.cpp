@@ -140,6 +140,9 @@ CProjectListView::CProjectListView(QScrollArea* scrollArea, const Deps& deps)
     connect(deleteAction, &QAction::triggered, this,
             [this] { confirmDeleteProject(m_contextMenu->property("projectId").toInt()); });
 
+    // Built while the first list is fetched or after an empty one arrived.
+    updateHint();
+    updateLoader();
     if (projects->count() > 0)
         selectProject(projects->items().first().id, true);
 }
@@ -381,7 +384,9 @@ bool CProjectListView::handleKeyPress(QKeyEvent* event)
         if (tracking)
             return false;
         const auto ordered = orderedProjects();
-        if (ordered.isEmpty() || ordered.first().id == m_selectedProjectId) {
+        // Nothing selected counts as above the first row, so Up leads back into
+        // an open create editor.
+        if (ordered.isEmpty() || m_selectedProjectId == 0 || ordered.first().id == m_selectedProjectId) {
             emit keyUpPressedOnFirstItem();
             return true;
         }
