@@ -2,7 +2,7 @@
 // The project list page on the program's real services (signed in against the
 // fake API server), in a top-level window as wide as the main window's page
 // area, with a recording usage tracker and a tracking manager of the tests.
-#include "TestTrackingManager.h"
+#include "support/TestTrackingManager.h"
 
 #include "core/projects/CAbstractProjectList.h"
 #include "core/projects/CAbstractUploadMonitor.h"

@@ -1,7 +1,7 @@
 // The create and rename editor on the real project list, signed in against the
 // fake API server: when Save is allowed, the busy layout, what is sent, what a
 // failure leaves, and the keys it reports without consuming them.
-#include "ProjectListFixture.h"
+#include "support/ProjectListFixture.h"
 
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/widgets/CStateFeedbackButton.h"

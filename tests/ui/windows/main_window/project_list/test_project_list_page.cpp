@@ -1,7 +1,7 @@
 // The project list page on the real services, signed in against the fake API
 // server: the sort box and setting 50, the tracking button's states and lock,
 // the status line, the default selection and creating a project.
-#include "ProjectListFixture.h"
+#include "support/ProjectListFixture.h"
 
 #include "core/settings/CSetting.h"
 #include "ui/widgets/CAdaptiveStackedWidget.h"

@@ -1,7 +1,7 @@
 // The project list view inside the real page, signed in against the fake API
 // server: hit test and selection on release, drag and inertia, keys, the
 // handle's menu with rename and delete, and the painted rows.
-#include "ProjectListFixture.h"
+#include "support/ProjectListFixture.h"
 
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
