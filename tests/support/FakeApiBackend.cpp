@@ -92,6 +92,12 @@ void FakeApiBackend::revokeTokens(int userId)
     m_users[userId].tokens.clear();
 }
 
+void FakeApiBackend::setTrackingRequirements(int projectId, const QJsonObject& trackingRequirements)
+{
+    if (m_projects.contains(projectId))
+        m_projects[projectId].trackingRequirements = trackingRequirements;
+}
+
 void FakeApiBackend::setProjectCreatedAt(int projectId, const QDateTime& createdAt)
 {
     if (m_projects.contains(projectId))
