@@ -55,7 +55,10 @@ public:
     CProjectListPage::Deps deps()
     {
         auto* manager = app.manager.get();
-        return CProjectListPage::Deps(manager->projectList(), manager->workLog(), tracking, manager->user(),
+        return CProjectListPage::Deps(manager->projectList(), manager->workLog(),
+                                      useRealTracking ? manager->trackingManager()
+                                                      : std::static_pointer_cast<CAbstractTrackingManager>(tracking),
+                                      manager->user(),
                                       manager->availabilityChecker(), manager->uploadMonitor(), durations,
                                       manager->activityManager(), usage, manager->settingList(),
                                       manager->serverCommunicator());
@@ -104,7 +107,10 @@ public:
     }
 
     AppFixture app;
+    // The tests' tracking manager records what the page asks for; a test that
+    // wants the program's own tracking sets useRealTracking before showPage.
     std::shared_ptr<TestTrackingManager> tracking = std::make_shared<TestTrackingManager>();
+    bool useRealTracking = false;
     std::shared_ptr<RecordingUsageTracker> usage = std::make_shared<RecordingUsageTracker>();
     std::shared_ptr<CStandardTimeDurationStringifier> durations = std::make_shared<CStandardTimeDurationStringifier>();
     QWidget* window = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
-// A tracking manager that starts and stops at once, for the windows' tests
-// until the real one can run in the services fixture: it records what the
-// window asked for and announces it like the real one.
+// A tracking manager that starts and stops at once and records what a window
+// asked for, announcing it like the program's own; tests also set the running
+// activity's seconds with it, which the real one takes from its timer.
 #include "tracking/manager/CAbstractTrackingManager.h"
 
 #include <QList>

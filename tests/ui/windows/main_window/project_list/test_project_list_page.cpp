@@ -148,21 +148,25 @@ private slots:
             QTRY_VERIFY(f.view()->noProjectsHint()->isVisible());
     }
 
-    // Return toggles through the button (red "Stop Tracking", then green), a
-    // double click acts once, and the tracked project becomes selected.
+    // With the program's tracking manager: Return toggles through the button
+    // (red "Stop Tracking", then green), a double click acts once, and the
+    // tracked project becomes selected.
     void trackingButtonToggles()
     {
         ProjectListFixture f;
         const int apollo = f.app.backend->addProject(QStringLiteral("Apollo"), f.app.userId);
         const int gemini = f.app.backend->addProject(QStringLiteral("Gemini"), f.app.userId);
         f.start(2);
+        f.useRealTracking = true;
         CProjectListPage* page = f.showPage();
+        auto tracking = f.app.manager->trackingManager();
+        QSignalSpy changes(tracking.get(), &CAbstractTrackingManager::trackingChanged);
         CStateFeedbackButton* button = page->trackingButton();
         page->selectProject(apollo, false);
         f.view()->setFocus();
         QTest::keyClick(f.view(), Qt::Key_Return);
-        QTRY_VERIFY(f.tracking->isTracking());
-        QCOMPARE(f.tracking->startRequests, QList<int>{apollo});
+        QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 10000);
+        QCOMPARE(tracking->projectId(), apollo);
         QCOMPARE(button->text(), QStringLiteral("Stop Tracking"));
         QCOMPARE(button->backgroundColor(), PN::Ui::kRed);
         QCOMPARE(f.usage->events.last(), QStringLiteral("Button/Main Window Start Tracking"));
@@ -170,16 +174,19 @@ private slots:
         // A double click: the second click meets the locked button.
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(!f.tracking->isTracking());
-        QTest::qWait(600);
-        QCOMPARE(f.tracking->stopRequests, 1);
-        QCOMPARE(f.tracking->startRequests.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!tracking->isTracking(), 10000);
+        QTest::qWait(700);
+        QVERIFY(!tracking->isTracking());
+        QCOMPARE(changes.size(), 2);
         QCOMPARE(button->text(), QStringLiteral("Start Tracking"));
         QCOMPARE(button->backgroundColor(), PN::Ui::kGreen);
         QVERIFY(button->isEnabled());
         // Started elsewhere (tray, hot key): the tracked project is selected.
-        f.tracking->requestStart(gemini, QString(), false);
+        tracking->requestStart(gemini, QString(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 10000);
         QCOMPARE(page->selectedProjectId(), gemini);
+        tracking->requestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(!tracking->isTracking(), 10000);
     }
 
     void statusLine()
