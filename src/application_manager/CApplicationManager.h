@@ -101,6 +101,7 @@ public:
     {
         return m_manualTimeEntrySubmitter;
     }
+    std::shared_ptr<CAbstractManualTimeEntrySubmitter> manualTimeEntrySubmitter() const { return m_manualTimeEntrySubmitter; }
     std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
     std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
     std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
