@@ -84,6 +84,9 @@ public:
     std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
     std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
     std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
+    std::shared_ptr<CAbstractDescriptionStorage> descriptionStorage() const { return m_descriptionStorage; }
+    std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
+    std::shared_ptr<CAbstractErrorHandler> errorHandler() const { return m_deps.get<CAbstractErrorHandler>(); }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
