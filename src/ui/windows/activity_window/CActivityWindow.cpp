@@ -32,6 +32,10 @@ namespace Settings = PN::Core::Settings;
 namespace {
 constexpr int kAutoCloseMSecs = 10000;
 constexpr int kSavePositionDelayMSecs = 200;
+// The up-and-down arrow sign has no glyph in the fonts we ship or find
+// installed, so the footer draws it from our own picture.
+const QString kNavigateArrows = QStringLiteral(
+    "<img src=\":/resources/images/activity_window/up-down-arrows.svg\" width=\"10\" height=\"10\">");
 
 QFrame* divider(QWidget* parent, const char* name)
 {
@@ -207,7 +211,7 @@ void CActivityWindow::buildForm()
     }
     c_autoCompleteFooter = new QLabel(tr("<span style=\"font-weight: 600\">Enter ↲</span> to submit • "
                                          "<span style=\"font-weight: 600\">Esc</span> to dismiss • "
-                                         "<span style=\"font-weight: 600\">⮁</span> to navigate"),
+                                         "%1 to navigate").arg(kNavigateArrows),
                                       c_autoCompleteContainer);
     c_autoCompleteFooter->setObjectName(QStringLiteral("c_autoCompleteFooter"));
     c_autoCompleteFooter->setContentsMargins(6, 6, 6, 6);
