@@ -31,6 +31,8 @@ class CAbstractInputActivityMonitor;
 class CAbstractApplicationsMonitor;
 class CAbstractIdleStatusChangeObserver;
 class CSystemPowerNotifier;
+class CIdleStatusChangeTrackingController;
+class CSystemInactivityTrackingController;
 class CAbstractLegacyProofStorage;
 class CAbstractActivityStorage;
 class CAbstractActivityDispatcher;
@@ -45,6 +47,9 @@ class CAbstractAppIdleMonitor;
 class CAbstractProjectListNotifier;
 class CAbstractProjectListUpdater;
 class CAbstractUsageTracker;
+class CAbstractStatsMonitor;
+class CAbstractTrackingManager;
+class CAbstractTrackingRequirementsManager;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -76,6 +81,7 @@ public:
     std::shared_ptr<CAbstractImageShooter> screenShooter() const { return m_screenShooter; }
     std::shared_ptr<CShortcutManager> shortcutManager() const { return m_shortcutManager; }
     std::shared_ptr<CAbstractInputActivityMonitor> inputMonitor() const { return m_inputMonitor; }
+    std::shared_ptr<CAbstractIdleStatusChangeObserver> idleObserver() const { return m_idleObserver; }
     std::shared_ptr<CAbstractActivityStorage> activityStorage() const { return m_activityStorage; }
     std::shared_ptr<CAbstractActivityDispatcher> activityDispatcher() const { return m_activityDispatcher; }
     std::shared_ptr<CAbstractActivityManager> activityManager() const { return m_activityManager; }
@@ -87,6 +93,11 @@ public:
     std::shared_ptr<CAbstractDescriptionStorage> descriptionStorage() const { return m_descriptionStorage; }
     std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
     std::shared_ptr<CAbstractErrorHandler> errorHandler() const { return m_deps.get<CAbstractErrorHandler>(); }
+    std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
+    std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
+    {
+        return m_trackingRequirementsManager;
+    }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -119,6 +130,10 @@ private:
     void createProjectServices();
     void createProjectListRefresh();
     void createSnapshotManager();
+    // The tracking engine (CApplicationManagerTracking.cpp).
+    void createTrackingServices();
+    void connectTrackingManager();
+    void stopTrackingAtQuit();
     void createUsageTracker();
     void createInactivityServices();
     // Sign-in hooks: the database work runs on the main thread while a user
@@ -164,9 +179,14 @@ private:
     std::shared_ptr<CAbstractProjectListNotifier> m_projectListNotifier;
     std::shared_ptr<CAbstractProjectListUpdater> m_projectListUpdater;
     std::shared_ptr<CAbstractSnapshotManager> m_snapshotManager;
+    std::shared_ptr<CAbstractStatsMonitor> m_statsMonitor;
+    std::shared_ptr<CAbstractTrackingManager> m_trackingManager;
+    std::shared_ptr<CAbstractTrackingRequirementsManager> m_trackingRequirementsManager;
     std::shared_ptr<CAbstractUsageTracker> m_usageTracker;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
+    std::shared_ptr<CIdleStatusChangeTrackingController> m_idleController;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
+    std::shared_ptr<CSystemInactivityTrackingController> m_inactivityController;
     QThread m_databaseThread;
     QString m_previousAppVersion;
     bool m_quitHandled = false;
