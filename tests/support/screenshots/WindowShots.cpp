@@ -18,7 +18,8 @@
 #include "core/settings/CSettingList.h"
 #include "support/CTestAvailabilityChecker.h"
 #include "ui/tray/CAbstractSystemTrayIcon.h"
-#include "support/StandInTrackingManager.h"
+#include "core/projects/CAbstractProjectList.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/preferences_window/CPreferencesTabWidget.h"
@@ -191,7 +192,6 @@ struct SPopupServices
 {
     QTemporaryDir dir;
     std::shared_ptr<CApplicationManager> manager;
-    std::shared_ptr<PN::Test::StandInTrackingManager> tracking;
     std::shared_ptr<PN::Test::CTestAvailabilityChecker> availability;
 };
 
@@ -217,24 +217,26 @@ SPopupServices& popupServices(const QUrl& server = QUrl())
     // The offline picture needs a server that is away on demand.
     s.availability = std::make_shared<PN::Test::CTestAvailabilityChecker>();
     s.availability->setAvailable(true);
-    s.tracking = std::make_shared<PN::Test::StandInTrackingManager>(s.manager->descriptionStorage());
-    const int project = 7;
+    auto projects = s.manager->projectList();
+    projects->update();
+    (void)QTest::qWaitFor([&] { return projects->count() > 0; }, 20000);
+    const int project = projects->isEmpty() ? -1 : projects->items().constFirst().id;
     for (const auto& [text, uses] : std::initializer_list<std::pair<const char*, int>>{
              {"Review pull requests for the sync service", 4}, {"Release notes for 2.4", 3},
              {"Refactor the settings dialog so that every control writes its value the moment it changes", 2},
              {"Reply to the design review", 1}})
         for (int i = 0; i < uses; ++i)
             s.manager->descriptionStorage()->addDescription(project, QString::fromUtf8(text));
-    s.tracking->requestStart(project, QString());
+    s.manager->trackingManager()->requestStart(project, QString());
     return s;
 }
 
 CActivityWindow* activityWindow()
 {
     auto& s = popupServices();
-    auto* window = new CActivityWindow(CActivityWindow::Deps(s.manager->user(), s.manager->settingList(), s.tracking,
-                                                             tracker(), s.availability, s.manager->descriptionStorage(),
-                                                             s.manager->projectList()));
+    auto* window = new CActivityWindow(CActivityWindow::Deps(s.manager->user(), s.manager->settingList(),
+                                                             s.manager->trackingManager(), tracker(), s.availability,
+                                                             s.manager->descriptionStorage(), s.manager->projectList()));
     window->init();
     return window;
 }

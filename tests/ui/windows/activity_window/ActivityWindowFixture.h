@@ -1,10 +1,11 @@
 #pragma once
-// The activity popup built from the program's real services (signed in against
-// the fake server), with a tracking manager stand-in that tracks one project.
+// The activity popup built from the program's real services, the tracking
+// manager included, for a user signed in against the fake server.
 #include "core/projects/CAbstractDescriptionStorage.h"
 #include "support/AppFixture.h"
 #include "support/RecordingUsageTracker.h"
-#include "support/StandInTrackingManager.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
 #include "ui/windows/activity_window/CActivityWindow.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ struct ActivityWindowFixture
         app.start();
         app.signIn();
         storage = app.manager->descriptionStorage();
-        tracking = std::make_shared<StandInTrackingManager>(storage);
+        tracking = app.manager->trackingManager();
         usage = std::make_shared<RecordingUsageTracker>();
         window = std::make_unique<CActivityWindow>(
             CActivityWindow::Deps(app.manager->user(), app.manager->settingList(), tracking, usage,
@@ -45,13 +46,18 @@ struct ActivityWindowFixture
         return true;
     }
 
+    // The description the program keeps for an activity.
+    QString descriptionOf(PN::Api::ActivityId activity)
+    {
+        return app.manager->activityManager()->activityDescription(activity);
+    }
     CSetting* setting(PN::Core::Settings::Id id) { return app.manager->settingList()->setting(id); }
     QString label(const char* name) { return window->findChild<QLabel*>(QLatin1StringView(name))->text(); }
 
     AppFixture app;
     int projectId = 0;
     std::shared_ptr<CAbstractDescriptionStorage> storage;
-    std::shared_ptr<StandInTrackingManager> tracking;
+    std::shared_ptr<CAbstractTrackingManager> tracking;
     std::shared_ptr<RecordingUsageTracker> usage;
     std::unique_ptr<CActivityWindow> window;
 };

@@ -61,6 +61,12 @@ private:
         for (int i = 0; i < times; ++i)
             m_f->storage->addDescription(m_f->projectId, text);
     }
+    // The hot key loads the last description, all selected; BackSpace removes it.
+    void clearLoadedText()
+    {
+        QVERIFY(key(QStringLiteral("BackSpace")));
+        QTRY_COMPARE(edit()->toPlainText(), QString());
+    }
     bool showActive(int reason)
     {
         return m_f->show(reason) && QTest::qWaitForWindowActive(m_f->window.get(), 10000);
@@ -89,11 +95,15 @@ void TestActivityWindow::describesAtStartAndAfterStop()
     QCOMPARE(window->windowTitle(), QStringLiteral("New Activity Description"));
     QCOMPARE(m_f->label("c_trackingActivityLabel"), QStringLiteral("New Activity Description"));
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    const auto activity = m_f->tracking->activityId();
+    QVERIFY(activity != 0);
     QVERIFY(typeText(QStringLiteral("Fixing the build")));
     QTRY_COMPARE(edit()->toPlainText(), QStringLiteral("Fixing the build"));
     QVERIFY(key(QStringLiteral("Return")));
     QTRY_VERIFY(!window->isVisible());
-    QCOMPARE(m_f->tracking->updates, QStringList{QStringLiteral("Fixing the build")});
+    // At tracking start the text describes the activity that runs.
+    QCOMPARE(m_f->tracking->activityId(), activity);
+    QCOMPARE(m_f->tracking->activityDescription(), QStringLiteral("Fixing the build"));
     QCOMPARE(m_f->usage->events.last(), QStringLiteral("Shortcut/Accept Activity Description"));
 
     // Text typed before a stop comes back in the popup that asks about the stop.
@@ -108,8 +118,9 @@ void TestActivityWindow::describesAtStartAndAfterStop()
     QCOMPARE(edit()->toPlainText(), QStringLiteral("Half done"));
     QVERIFY(key(QStringLiteral("Return")));
     QTRY_VERIFY(!window->isVisible());
-    QCOMPARE(m_f->tracking->updates.last(), QStringLiteral("Half done"));
-    QVERIFY(m_f->tracking->newActivities.isEmpty());
+    // The stopped activity receives it.
+    QCOMPARE(m_f->descriptionOf(activity), QStringLiteral("Half done"));
+    QCOMPARE(m_f->tracking->lastActivityDescription(), QStringLiteral("Half done"));
 }
 
 void TestActivityWindow::reminderIsPassiveUntilClicked()
@@ -162,12 +173,15 @@ void TestActivityWindow::listOffersTheProjectsDescriptions()
     for (QWidget* line : lines())
         QCOMPARE(line->findChild<QLabel*>(QStringLiteral("c_lineLabel"))->textFormat(), Qt::PlainText);
 
+    const auto before = m_f->tracking->activityId();
     QVERIFY(typeText(QStringLiteral("<b>")));
     QTRY_COMPARE(m_f->label("c_autoCompleteHeader"), QStringLiteral("1 recent activity:"));
     QTRY_COMPARE(edit()->toPlainText(), QStringLiteral("<b>x</b>"));   // completed inline
     QVERIFY(key(QStringLiteral("Return")));
     QTRY_VERIFY(!m_f->window->isVisible());
-    QCOMPARE(m_f->tracking->newActivities, QStringList{QStringLiteral("<b>x</b>")});
+    // On the hot key the text starts a new activity, with the text as typed.
+    QTRY_VERIFY(m_f->tracking->activityId() != before);
+    QCOMPARE(m_f->tracking->activityDescription(), QStringLiteral("<b>x</b>"));
 
     // Hovering a line selects it and shows its labels; its "Delete" forgets it.
     QVERIFY(showActive(24));
@@ -193,6 +207,7 @@ void TestActivityWindow::arrowsPickAndEnterSubmitsTheLine()
     remember(QStringLiteral("Review pull requests"), 3);
     remember(QStringLiteral("Prepare review"));
     remember(QStringLiteral("Write tests"));
+    const auto before = m_f->tracking->activityId();
     QVERIFY(showActive(24));
     QVERIFY(typeText(QStringLiteral("view")));
     QTRY_COMPARE(m_f->label("c_autoCompleteHeader"), QStringLiteral("2 recent activities:"));
@@ -211,7 +226,8 @@ void TestActivityWindow::arrowsPickAndEnterSubmitsTheLine()
     QCOMPARE(edit()->toPlainText(), QStringLiteral("view"));   // arrows never reach the text
     QVERIFY(key(QStringLiteral("Return")));
     QTRY_VERIFY(!m_f->window->isVisible());
-    QCOMPARE(m_f->tracking->newActivities, QStringList{QStringLiteral("Prepare review")});
+    QTRY_VERIFY(m_f->tracking->activityId() != before);
+    QCOMPARE(m_f->tracking->activityDescription(), QStringLiteral("Prepare review"));
     QVERIFY(m_f->usage->events.contains(QStringLiteral("Shortcut/Move Auto Complete Line Up")));
 }
 
@@ -219,6 +235,7 @@ void TestActivityWindow::deleteRemovesFromStorage()
 {
     remember(QStringLiteral("Review pull requests"), 2);
     remember(QStringLiteral("Write tests"));
+    const auto activity = m_f->tracking->activityId();
     QVERIFY(showActive(24));
     QTRY_COMPARE(shownLines(), (QStringList{QStringLiteral("Review pull requests"), QStringLiteral("Write tests")}));
     QVERIFY(key(QStringLiteral("Down")));
@@ -233,7 +250,9 @@ void TestActivityWindow::deleteRemovesFromStorage()
     QVERIFY(key(QStringLiteral("Escape")));
     QTRY_VERIFY(!m_f->window->isVisible());
     QCOMPARE(m_f->usage->events.last(), QStringLiteral("Shortcut/Cancel Activity Description"));
-    QVERIFY(m_f->tracking->newActivities.isEmpty());
+    // ESC discards the text: the activity and its description stay.
+    QCOMPARE(m_f->tracking->activityId(), activity);
+    QCOMPARE(m_f->tracking->activityDescription(), QString());
 }
 
 void TestActivityWindow::inlineCompletionFollowsCase()
@@ -241,8 +260,10 @@ void TestActivityWindow::inlineCompletionFollowsCase()
     remember(QStringLiteral("Review pull requests"), 2);
     remember(QStringLiteral("Release notes"));
     QVERIFY(showActive(24));
+    clearLoadedText();
     QVERIFY(typeText(QStringLiteral("Re")));
-    QTRY_COMPARE(edit()->toPlainText(), QStringLiteral("Review pull requests"));
+    QTRY_COMPARE(edit()->textCursor().position(), 2);
+    QCOMPARE(edit()->toPlainText(), QStringLiteral("Review pull requests"));
     QCOMPARE(edit()->textCursor().selectedText(), QStringLiteral("view pull requests"));
     QCOMPARE(edit()->textCursor().position(), 2);
     // The next letter of the completion steps over it.
@@ -260,6 +281,7 @@ void TestActivityWindow::inlineCompletionFollowsCase()
 
     // Lower case: the list matches, the completion does not.
     QVERIFY(showActive(24));
+    clearLoadedText();
     QVERIFY(typeText(QStringLiteral("re")));
     QTRY_COMPARE(edit()->toPlainText(), QStringLiteral("re"));
     QTRY_COMPARE(shownLines(), (QStringList{QStringLiteral("Review pull requests"), QStringLiteral("Release notes")}));
