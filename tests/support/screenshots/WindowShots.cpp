@@ -11,6 +11,18 @@
 #include "ui/windows/login_dialog/CLoginDialog.h"
 #include "ui/windows/login_dialog/COfflineLoginDialog.h"
 #include "ui/windows/tour_dialog/CTourDialog.h"
+#include "ui/windows/activity_window/CActivityWindow.h"
+#include "ui/windows/review_window/CReviewWindow.h"
+#include "application_manager/CApplicationManager.h"
+#include "application_manager/CErrorHandler.h"
+#include "core/projects/CAbstractDescriptionStorage.h"
+#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "core/settings/CSettingList.h"
+#include "support/CTestAvailabilityChecker.h"
+#include "ui/tray/CAbstractSystemTrayIcon.h"
+#include "core/projects/CAbstractProjectList.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
+#include "tracking/snapshots/CAbstractSnapshotManager.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/preferences_window/CPreferencesTabWidget.h"
 #include "ui/windows/preferences_window/CPreferencesWindow.h"
@@ -22,6 +34,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QCursor>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -162,10 +178,138 @@ void showPanelError(QWidget* window, const QString& text)
     QTest::qWait(600);
 }
 
+// The window holds the tray icon and never uses it.
+class IdleTrayIcon : public CAbstractSystemTrayIcon
+{
+public:
+    QRect geometry() const override { return {}; }
+    PN::Api::ProjectId selectedProjectId() const override { return 0; }
+    void hide() override {}
+};
+
+// The popups' services: the program's composition root signed in to the
+// development server's demo account, with remembered descriptions of the
+// tracked project; kept for the whole run.
+struct SPopupServices
+{
+    QTemporaryDir dir;
+    std::shared_ptr<CApplicationManager> manager;
+    std::shared_ptr<PN::Test::CTestAvailabilityChecker> availability;
+};
+
+SPopupServices& popupServices(const QUrl& server = QUrl())
+{
+    static SPopupServices* services = nullptr;
+    if (services)
+        return *services;
+    services = new SPopupServices;
+    auto& s = *services;
+    qputenv("PN_SQLITE_DB_PATH", s.dir.filePath(QStringLiteral("Pendulo.db")).toUtf8());
+    s.manager = std::make_shared<CApplicationManager>(CApplicationManager::Deps(std::make_shared<CErrorHandler>()));
+    auto* settings = new CSettingList(s.dir.filePath(QStringLiteral("settings.ini")));
+    settings->loadSecrets();
+    PN::SCommandLineOptions options;
+    options.serverEndpoint = server.toString();
+    s.manager->init(options, settings);
+    s.manager->availabilityChecker()->start();
+    (void)QTest::qWaitFor([&] { return s.manager->availabilityChecker()->isAvailable(); }, 20000);
+    auto user = s.manager->user();
+    user->signIn(QStringLiteral("demo@pendulo.example"), QStringLiteral("demo"));
+    (void)QTest::qWaitFor([&] { return user->isAuthenticated(); }, 20000);
+    // The offline picture needs a server that is away on demand.
+    s.availability = std::make_shared<PN::Test::CTestAvailabilityChecker>();
+    s.availability->setAvailable(true);
+    auto projects = s.manager->projectList();
+    projects->update();
+    (void)QTest::qWaitFor([&] { return projects->count() > 0; }, 20000);
+    const int project = projects->isEmpty() ? -1 : projects->items().constFirst().id;
+    for (const auto& [text, uses] : std::initializer_list<std::pair<const char*, int>>{
+             {"Review pull requests for the sync service", 4}, {"Release notes for 2.4", 3},
+             {"Refactor the settings dialog so that every control writes its value the moment it changes", 2},
+             {"Reply to the design review", 1}})
+        for (int i = 0; i < uses; ++i)
+            s.manager->descriptionStorage()->addDescription(project, QString::fromUtf8(text));
+    s.manager->trackingManager()->requestStart(project, QString());
+    return s;
+}
+
+CActivityWindow* activityWindow()
+{
+    auto& s = popupServices();
+    auto* window = new CActivityWindow(CActivityWindow::Deps(s.manager->user(), s.manager->settingList(),
+                                                             s.manager->trackingManager(), tracker(), s.availability,
+                                                             s.manager->descriptionStorage(), s.manager->projectList()));
+    window->init();
+    return window;
+}
+
+// The window manager's steps for a show request.
+void showPopup(CBasicWindowQt* window, int reason)
+{
+    const QVariant param(reason);
+    window->setShowParam(param);
+    if (!window->canShow(param))
+        return;
+    window->showNormal();
+    window->show();
+    if (window->shouldActivate(param)) {
+        window->activateWindow();
+        window->raise();
+    }
+    (void)QTest::qWaitForWindowExposed(window, 10000);
+}
+
+// The popup with its cog menu open: both are top-level windows, so the picture
+// is the part of the screen that holds them.
+QWidget* activityWindowWithMenu()
+{
+    auto* shot = new QLabel;
+    shot->setWindowTitle(QStringLiteral("cog menu"));
+    CActivityWindow* window = activityWindow();
+    popupServices().availability->setAvailable(true);
+    showPopup(window, 24);
+    QTest::qWait(300);
+    auto* cog = window->findChild<QWidget*>(QStringLiteral("c_dropDownMenuButton"));
+    QCursor::setPos(cog->mapToGlobal(cog->rect().center()));
+    QTest::qWait(200);
+    QTest::mouseClick(cog, Qt::LeftButton);
+    QTest::qWait(500);
+    const QRect area = window->frameGeometry().united(window->reminderMenu()->geometry()).adjusted(-8, -8, 8, 8);
+    shot->setPixmap(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()));
+    window->reminderMenu()->close();
+    delete window;
+    QCursor::setPos(5, 5);
+    return shot;
+}
+
+// A review window holding a snapshot of two screens; the thumbnails are pictures
+// of our own windows.
+CReviewWindow* reviewWindow()
+{
+    auto& s = popupServices();
+    auto* window = new CReviewWindow(CReviewWindow::Deps(s.manager->user(), std::make_shared<IdleTrayIcon>(),
+                                                         s.manager->settingList(), s.manager->errorHandler(),
+                                                         s.manager->snapshotManager(), tracker()));
+    CAbstractSnapshotManager::SSnapshotInfo info;
+    info.id = 12;
+    for (QWidget* source : {static_cast<QWidget*>(new CAboutDialog), baseWindow()}) {
+        // Thumbnails are 190 x 125 times the largest pixel ratio, as the shooter makes them.
+        const QSize size = QSizeF(190 * Util::maxDevicePixelRatio(), 125 * Util::maxDevicePixelRatio()).toSize();
+        info.screenshotThumbnails.append(
+            source->grab().toImage().scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        delete source;
+    }
+    const QVariant param = QVariant::fromValue(&info);
+    window->setShowParam(param);
+    return window;
+}
+
 } // namespace
 
-QList<SWindowShot> windowShots(const QUrl&)
+QList<SWindowShot> windowShots(const QUrl& server)
 {
+    // Against the development server, before the windows that use it.
+    popupServices(server);
     return QList<SWindowShot>{
         {QStringLiteral("base_window"), baseWindow, {}},
         {QStringLiteral("preferences_general"), [] { return preferencesForm(0); }, {}},
@@ -229,5 +373,41 @@ QList<SWindowShot> windowShots(const QUrl&)
          }},
         {QStringLiteral("offline_login_dialog_no_email"), [] { return offlineDialog({}); },
          [](QWidget* w) { static_cast<COfflineLoginDialog*>(w)->show(); }},
+        {QStringLiteral("activity_popup_selected_line"), [] { return static_cast<QWidget*>(activityWindow()); },
+         [](QWidget* w) {
+             popupServices().availability->setAvailable(true);
+             showPopup(static_cast<CActivityWindow*>(w), 24);
+             auto* edit = w->findChild<QWidget*>(QStringLiteral("c_activityTextEdit"));
+             QTest::keyClick(edit, Qt::Key_Down);
+             QTest::keyClick(edit, Qt::Key_Down);
+         }},
+        {QStringLiteral("activity_popup_typing"), [] { return static_cast<QWidget*>(activityWindow()); },
+         [](QWidget* w) {
+             showPopup(static_cast<CActivityWindow*>(w), 23);
+             auto* edit = w->findChild<QWidget*>(QStringLiteral("c_activityTextEdit"));
+             QTest::keyClicks(edit, QStringLiteral("Re"));
+         }},
+        {QStringLiteral("activity_popup_passive"), [] { return static_cast<QWidget*>(activityWindow()); },
+         [](QWidget* w) { showPopup(static_cast<CActivityWindow*>(w), 25); }},
+        {QStringLiteral("activity_popup_offline"), [] { return static_cast<QWidget*>(activityWindow()); },
+         [](QWidget* w) {
+             popupServices().availability->setAvailable(false);
+             showPopup(static_cast<CActivityWindow*>(w), 26);
+         }},
+        {QStringLiteral("activity_popup_cog_menu"), activityWindowWithMenu, {}},
+        {QStringLiteral("review_window_counting"), [] { return static_cast<QWidget*>(reviewWindow()); },
+         [](QWidget* w) {
+             QCursor::setPos(5, 5);
+             static_cast<CReviewWindow*>(w)->show();
+             (void)QTest::qWaitForWindowExposed(w, 10000);
+             QTest::qWait(1300);
+         }},
+        {QStringLiteral("review_window_paused"), [] { return static_cast<QWidget*>(reviewWindow()); },
+         [](QWidget* w) {
+             static_cast<CReviewWindow*>(w)->show();
+             (void)QTest::qWaitForWindowExposed(w, 10000);
+             QCursor::setPos(w->mapToGlobal(QPoint(60, 90)));
+             QTest::qWait(600);
+         }},
     } + projectListShots();
 }
