@@ -84,6 +84,9 @@ public:
     std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
     std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
     std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
+    std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
+    std::shared_ptr<CAbstractCameraList> cameraList() const { return m_cameraList; }
+    std::shared_ptr<CAbstractNetworkAccessManager> networkAccessManager() const { return m_networkAccessManager; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
