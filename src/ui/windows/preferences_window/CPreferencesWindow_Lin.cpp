@@ -37,11 +37,12 @@ CPreferencesWindow_Lin::CPreferencesWindow_Lin(const Deps& deps)
     connectUsageTracking();
 
     // The scaling choice leaves the layout (it still writes its setting); it
-    // sits below the check boxes, where the hidden update box leaves room.
+    // sits in the row of the hidden update box, in line with the check boxes.
     m_ui->gridLayout_5->removeWidget(m_ui->c_scalingFactorsLabel);
     m_ui->gridLayout_5->removeWidget(m_ui->c_scalingFactors);
-    m_ui->c_scalingFactorsLabel->setGeometry(40, 170, 170, 27);
-    m_ui->c_scalingFactors->setGeometry(220, 170, 120, 27);
+    m_ui->c_scalingFactorsLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_ui->c_scalingFactorsLabel->setGeometry(42, 112, 160, 27);
+    m_ui->c_scalingFactors->setGeometry(200, 112, 120, 27);
 }
 
 CPreferencesWindow_Lin::~CPreferencesWindow_Lin()
