@@ -5,16 +5,19 @@
 #include "PreferencesFixture.h"
 
 #include "core/server/CAbstractNetworkAccessManager.h"
+#include "support/FakeAnalyticsEndpoint.h"
 #include "support/LogCapture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 using namespace PN::Test;
@@ -70,6 +73,17 @@ void typeInto(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+bool hasEvent(FakeAnalyticsEndpoint& endpoint, const QString& type, const QString& title)
+{
+    for (const QJsonObject& event : endpoint.events()) {
+        const QJsonObject properties = event.value(QStringLiteral("properties")).toObject();
+        if (properties.value(QStringLiteral("controlType")).toString() == type &&
+            properties.value(QStringLiteral("title")).toString() == title)
+            return true;
+    }
+    return false;
+}
+
 const QStringList kManualControls{QStringLiteral("c_proxyTypeLabel"), QStringLiteral("c_proxyType"), QStringLiteral("c_proxyServerLabel"), QStringLiteral("c_proxyServer"),
                                   QStringLiteral("c_proxyPortSeparatorLabel"), QStringLiteral("c_proxyPort"), QStringLiteral("c_proxyAuthenticate")};
 const QStringList kCredentialControls{QStringLiteral("c_proxyUsernameLabel"), QStringLiteral("c_proxyUsername"), QStringLiteral("c_proxyPasswordLabel"),
@@ -102,7 +116,15 @@ class TestPreferencesProxy : public QObject
         return true;
     }
 
+    FakeAnalyticsEndpoint m_analytics;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_analytics.start());
+        qputenv("PN_USAGE_ANALYTICS_URL", m_analytics.baseUrl().toUtf8());
+    }
+
     void manualProxyIsWrittenAndUsed()
     {
         PreferencesFixture f;
@@ -128,17 +150,45 @@ private slots:
         QCOMPARE(f.app.manager->networkAccessManager()->proxy().type(), QNetworkProxy::HttpProxy);
         QCOMPARE(f.app.manager->networkAccessManager()->proxy().port(), proxy.port);
 
-        // The next request goes through the proxy.
+        // The sign-in goes through the proxy.
         f.app.signIn();
-        QVERIFY2(f.app.server.lastRequest().header("Via").contains("tinyproxy"),
-                 f.app.server.lastRequest().header("Via").constData());
+        const auto signIns = f.app.server.requests("POST", QStringLiteral("/sessions"));
+        QCOMPARE(signIns.size(), 1);
+        QVERIFY2(signIns.first().header("Via").contains("tinyproxy"), signIns.first().header("Via").constData());
 
         // Back to no proxy: written and applied at once.
         clickButton(f.find<QRadioButton>("c_noProxy"));
         QCOMPARE(f.iniValue(QStringLiteral("proxy-setting")).toInt(), 0);
         QVERIFY(disabled(f, kManualControls));
         f.app.signOut();
-        QVERIFY(f.app.server.lastRequest().header("Via").isEmpty());
+        const auto signOuts = f.app.server.requests("DELETE", QStringLiteral("/sessions/me"));
+        QCOMPARE(signOuts.size(), 1);
+        QVERIFY(signOuts.first().header("Via").isEmpty());
+    }
+
+    void controlsAreNamedByTheirLabels()
+    {
+        CTinyProxy proxy;
+        QTemporaryDir dir;
+        QVERIFY(proxy.start(dir.path()));
+        // The usage events themselves travel through the proxy once it is applied.
+        PreferencesFixture f({.prepare = [&proxy](CAbstractSettingList& s) {
+            s.setting(ProxyServer)->setValue(QStringLiteral("127.0.0.1"));
+            s.setting(ProxyPort)->setValue(int(proxy.port));
+        }});
+        showProxyTab(f);
+        clickButton(f.find<QRadioButton>("c_manualProxy"));
+        for (const char* name : {"c_proxyServer", "c_proxyPort"}) {
+            auto* edit = f.find<QLineEdit>(name);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        for (const auto& [type, title] : {std::pair{"RadioButton", "Preferences Dialog Manual"},
+                                          std::pair{"LineEdit", "Preferences Dialog Server Changed"},
+                                          std::pair{"LineEdit", "Preferences Dialog Port Changed"}}) {
+            QTRY_VERIFY2_WITH_TIMEOUT(hasEvent(m_analytics, QLatin1StringView(type), QLatin1StringView(title)), title,
+                                      10000);
+        }
     }
 
     void passwordIsMaskedKeptInTheKeyringAndMaskedInTheLog()

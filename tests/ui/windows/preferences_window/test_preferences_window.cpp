@@ -7,6 +7,7 @@
 #include "core/common/DeveloperEnvironment.h"
 #include "support/FakeAnalyticsEndpoint.h"
 #include "ui/windows/preferences_window/CPreferencesTabWidget.h"
+#include "ui/windows/preferences_window/CShortcutEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,6 +96,22 @@ private slots:
         QVERIFY(!tabs->isTabEnabled(0));
     }
 
+    void shortcutEditorIsNamedByItsLabel()
+    {
+        PreferencesFixture f;
+        f.app.signIn();
+        f.showWindow();
+        f.find<QTabWidget>("c_tabWidget")->setCurrentIndex(4);
+        auto* start = f.find<CShortcutEdit>("c_startTrackingKey");
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(start->isRecording());
+        QTest::keyClick(start, Qt::Key_Escape);
+        QVERIFY(!start->isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(hasEvent(m_analytics, QStringLiteral("ShortcutEdit"),
+                                          QStringLiteral("Preferences Dialog Start Tracking Shortcut")),
+                                 10000);
+    }
+
     void checkBoxWritesTheFileAndReviewFollows()
     {
         PreferencesFixture f;
@@ -127,6 +144,8 @@ private slots:
         // A radio button writes its value.
         QTest::mouseClick(f.find<QRadioButton>("c_allMonitors"), Qt::LeftButton, {}, QPoint(8, 8));
         QCOMPARE(f.iniValue(QStringLiteral("screenshot-policy")).toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasEvent(m_analytics, QStringLiteral("RadioButton"), QStringLiteral("Preferences Dialog All Monitors")), 10000);
     }
 
     void comboWritesAndReportsAndFollowsOtherWriters()
