@@ -101,11 +101,7 @@ public:
     {
         return m_manualTimeEntrySubmitter;
     }
-    std::shared_ptr<CAbstractManualTimeEntrySubmitter> manualTimeEntrySubmitter() const { return m_manualTimeEntrySubmitter; }
     std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
-    std::shared_ptr<CAbstractDescriptionStorage> descriptionStorage() const { return m_descriptionStorage; }
-    std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
-    std::shared_ptr<CAbstractErrorHandler> errorHandler() const { return m_deps.get<CAbstractErrorHandler>(); }
     std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
     std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
     {

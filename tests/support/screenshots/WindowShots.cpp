@@ -1,6 +1,7 @@
 #include "WindowShots.h"
 
 #include "ProjectListShots.h"
+#include "PreferencesShots.h"
 
 #include "core/common/Helpers.h"
 #include "support/RecordingUsageTracker.h"
@@ -24,9 +25,6 @@
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
-#include "ui/windows/preferences_window/CPreferencesTabWidget.h"
-#include "ui/windows/preferences_window/CPreferencesWindow.h"
-#include "ui/windows/preferences_window/CShortcutEdit.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -74,60 +72,6 @@ QWidget* baseWindow()
     layout->addWidget(light);
     window->resize(360, 220);
     return window;
-}
-
-// The preferences form as the window shows it: its size, style sheet and tab
-// icons, with sample values in the controls (the form binds no setting).
-QWidget* preferencesForm(int tab)
-{
-    auto* window = new CBasicWindowQt;
-    auto* ui = new Ui::CPreferencesWindow;
-    ui->setupUi(window);
-    window->setProperty("pn_form", QVariant::fromValue(static_cast<void*>(ui)));
-    QObject::connect(window, &QObject::destroyed, [ui] { delete ui; });
-    for (int i = 0; i < 6; ++i)
-        ui->c_tabWidget->setTabIcon(i, QIcon(QStringLiteral(":/res/images/preferences_window/%1.svg").arg(i + 1)));
-    window->setStyleSheet(QStringLiteral("QWidget { font-family: Roboto; font-size: 14px; } QTabBar { font-size: 12px; } "));
-    ui->c_otherTab->layout()->removeWidget(ui->c_scalingFactorsLabel);
-    ui->c_otherTab->layout()->removeWidget(ui->c_scalingFactors);
-    // Out of the layout they would sit on the first check box; below the boxes instead.
-    ui->c_scalingFactorsLabel->setGeometry(40, 170, 170, 27);
-    ui->c_scalingFactors->setGeometry(220, 170, 120, 27);
-    ui->c_scalingFactors->addItem(QStringLiteral("100%"));
-    ui->c_checkForUpdates->hide();
-    ui->c_snapshotIntervals->addItem(QStringLiteral("10 minutes"));
-    ui->c_idleTimeouts->addItem(QStringLiteral("5 minutes"));
-    ui->c_activityReminderIntervals->addItem(QStringLiteral("30 minutes"));
-    ui->c_snapshotNotificationDelays->addItem(QStringLiteral("1 minute"));
-    for (QCheckBox* box : {ui->c_allowScreenshots, ui->c_allowReviewImagesBeforeUpload, ui->c_resumeTrackingAfterIdle,
-                           ui->c_trackKeyboardHits, ui->c_trackMouseHits, ui->c_playSounds})
-        box->setChecked(true);
-    ui->c_allowCamerashots->setEnabled(false);
-    ui->c_primaryMonitor->setChecked(true);
-    ui->c_noProxy->setChecked(true);
-    const QIcon warning(QStringLiteral(":/res/images/preferences_window/warning-icon@2x.png"));
-    ui->c_keyboardTrackingWarning->setPixmap(warning.pixmap(QSize(15, 14)));
-    ui->c_mouseTrackingWarning->setPixmap(warning.pixmap(QSize(15, 14)));
-    const QVariantList keys[] = {{int(Qt::Key_Control), int(Qt::Key_Meta), int(Qt::Key_S)},
-                                 {int(Qt::Key_Control), int(Qt::Key_Meta), int(Qt::Key_X)},
-                                 {int(Qt::Key_Control), int(Qt::Key_Meta), int(Qt::Key_A)},
-                                 {int(Qt::Key_Control), int(Qt::Key_Meta), int(Qt::Key_P)},
-                                 {int(Qt::Key_Control), int(Qt::Key_Meta), int(Qt::Key_R)}};
-    const QList<CShortcutEdit*> edits{ui->c_startTrackingKey, ui->c_stopTrackingKey, ui->c_showActivityWindowKey,
-                                      ui->c_showProjectListKey, ui->c_rejectImagesInReviewKey};
-    for (int i = 0; i < edits.size(); ++i) edits.at(i)->setValue(keys[i]);
-    for (QWidget* w : ui->c_proxyTab->findChildren<QWidget*>())
-        if (w != ui->c_noProxy && w != ui->c_autoDetectProxy && w != ui->c_manualProxy && w != ui->c_proxySettingsLabel)
-            w->setEnabled(false);
-    ui->c_proxyPort->setText(QStringLiteral("8080"));
-    ui->c_tabWidget->setCurrentIndex(tab);
-    window->setFixedSize(475, 350);
-    return window;
-}
-
-Ui::CPreferencesWindow* formOf(QWidget* window)
-{
-    return static_cast<Ui::CPreferencesWindow*>(window->property("pn_form").value<void*>());
 }
 
 // The real user session on a fake server of its own; kept for the whole run.
@@ -310,39 +254,8 @@ QList<SWindowShot> windowShots(const QUrl& server)
 {
     // Against the development server, before the windows that use it.
     popupServices(server);
-    return QList<SWindowShot>{
+    QList<SWindowShot> shots{
         {QStringLiteral("base_window"), baseWindow, {}},
-        {QStringLiteral("preferences_general"), [] { return preferencesForm(0); }, {}},
-        {QStringLiteral("preferences_advanced"), [] { return preferencesForm(1); }, {}},
-        {QStringLiteral("preferences_tracking_sources"), [] { return preferencesForm(2); }, {}},
-        {QStringLiteral("preferences_other"), [] { return preferencesForm(3); }, {}},
-        {QStringLiteral("preferences_shortcuts"), [] { return preferencesForm(4); }, {}},
-        {QStringLiteral("preferences_proxy"), [] { return preferencesForm(5); }, {}},
-        {QStringLiteral("preferences_signed_out"), [] { return preferencesForm(3); },
-         [](QWidget* w) {
-             for (int i : {0, 1, 2, 4}) formOf(w)->c_tabWidget->setTabEnabled(i, false);
-         }},
-        {QStringLiteral("preferences_proxy_manual"), [] { return preferencesForm(5); },
-         [](QWidget* w) {
-             Ui::CPreferencesWindow* ui = formOf(w);
-             ui->c_manualProxy->setChecked(true);
-             for (QWidget* c : {static_cast<QWidget*>(ui->c_proxyTypeLabel), static_cast<QWidget*>(ui->c_proxyType),
-                                static_cast<QWidget*>(ui->c_proxyServerLabel), static_cast<QWidget*>(ui->c_proxyServer),
-                                static_cast<QWidget*>(ui->c_proxyPortSeparatorLabel), static_cast<QWidget*>(ui->c_proxyPort),
-                                static_cast<QWidget*>(ui->c_proxyAuthenticate)})
-                 c->setEnabled(true);
-             ui->c_proxyServer->setText(QStringLiteral("proxy.example.org"));
-             ui->c_proxyPort->setText(QStringLiteral("3128"));
-         }},
-        {QStringLiteral("preferences_shortcut_recording"), [] { return preferencesForm(4); },
-         [](QWidget* w) {
-             w->show();
-             (void)QTest::qWaitForWindowExposed(w, 10000);
-             QTest::mouseClick(formOf(w)->c_stopTrackingKey, Qt::LeftButton);
-             QTest::keyPress(formOf(w)->c_stopTrackingKey, Qt::Key_Control);
-         }},
-        {QStringLiteral("preferences_shortcut_red"), [] { return preferencesForm(4); },
-         [](QWidget* w) { formOf(w)->c_showProjectListKey->setValid(false); }},
         {QStringLiteral("about_dialog"), [] { return static_cast<QWidget*>(new CAboutDialog); }, {}},
         {QStringLiteral("tour_dialog"), [] { return static_cast<QWidget*>(new CTourDialog(CTourDialog::Deps(tracker()))); }, {}},
         {QStringLiteral("tour_dialog_last"), [] { return static_cast<QWidget*>(new CTourDialog(CTourDialog::Deps(tracker()))); },
@@ -409,5 +322,8 @@ QList<SWindowShot> windowShots(const QUrl& server)
              QCursor::setPos(w->mapToGlobal(QPoint(60, 90)));
              QTest::qWait(600);
          }},
-    } + projectListShots();
+    };
+    shots += projectListShots();
+    shots += preferencesShots(server);
+    return shots;
 }
