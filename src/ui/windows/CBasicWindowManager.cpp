@@ -10,6 +10,8 @@
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/CBasicWindowDelegate.h"
 #include "ui/windows/about_dialog/CAboutDialog.h"
+#include "ui/windows/activity_window/CActivityWindow.h"
+#include "ui/windows/review_window/CReviewWindow.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/login_dialog/CLoginDialog.h"
 #include "ui/windows/login_dialog/COfflineLoginDialog.h"
@@ -249,8 +251,14 @@ CAbstractWindow* CBasicWindowManager::createWindow(int windowType)
         else
             window = new COfflineLoginDialog(COfflineLoginDialog::Deps(m_deps));
         break;
+    case 1:
+        window = new CActivityWindow(CActivityWindow::Deps(m_deps));
+        break;
     case 4:
         window = new CTourDialog(CTourDialog::Deps(m_deps));
+        break;
+    case 5:
+        window = new CReviewWindow(CReviewWindow::Deps(m_deps));
         break;
     case 7:
         window = new CAboutDialog;

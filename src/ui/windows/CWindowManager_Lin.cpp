@@ -1,6 +1,7 @@
 #include "ui/windows/CWindowManager_Lin.h"
 
 #include "core/logging/Log.h"
+#include "ui/windows/preferences_window/CPreferencesWindow_Lin.h"
 
 CWindowManager_Lin::CWindowManager_Lin(const Deps& deps)
     : CBasicWindowManager(deps)
@@ -11,9 +12,9 @@ CWindowManager_Lin::CWindowManager_Lin(const Deps& deps)
 CAbstractWindow* CWindowManager_Lin::createWindow(int windowType)
 {
     if (windowType == 8) {
-        // The preferences window's case builds it from m_preferencesDeps.
-        logWarning(QStringLiteral("The preferences window is not available in this build"));
-        return nullptr;
+        auto* preferences = new CPreferencesWindow_Lin(CPreferencesWindow_Lin::Deps(m_preferencesDeps));
+        registerWindow(preferences);
+        return preferences;
     }
     return CBasicWindowManager::createWindow(windowType);
 }
