@@ -84,6 +84,9 @@ public:
     std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
     std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
     std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
+    std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
+    std::shared_ptr<CAbstractManualTimeEntrySubmitter> manualTimeEntrySubmitter() const { return m_manualTimeEntrySubmitter; }
+    std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
