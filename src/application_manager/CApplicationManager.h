@@ -45,6 +45,9 @@ class CAbstractAppIdleMonitor;
 class CAbstractProjectListNotifier;
 class CAbstractProjectListUpdater;
 class CAbstractUsageTracker;
+class CAbstractStatsMonitor;
+class CAbstractTrackingManager;
+class CAbstractTrackingRequirementsManager;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -87,6 +90,11 @@ public:
     std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
     std::shared_ptr<CAbstractManualTimeEntrySubmitter> manualTimeEntrySubmitter() const { return m_manualTimeEntrySubmitter; }
     std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
+    std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
+    std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
+    {
+        return m_trackingRequirementsManager;
+    }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -119,6 +127,10 @@ private:
     void createProjectServices();
     void createProjectListRefresh();
     void createSnapshotManager();
+    // The tracking engine (CApplicationManagerTracking.cpp).
+    void createTrackingServices();
+    void connectTrackingManager();
+    void stopTrackingAtQuit();
     void createUsageTracker();
     void createInactivityServices();
     // Sign-in hooks: the database work runs on the main thread while a user
@@ -164,6 +176,9 @@ private:
     std::shared_ptr<CAbstractProjectListNotifier> m_projectListNotifier;
     std::shared_ptr<CAbstractProjectListUpdater> m_projectListUpdater;
     std::shared_ptr<CAbstractSnapshotManager> m_snapshotManager;
+    std::shared_ptr<CAbstractStatsMonitor> m_statsMonitor;
+    std::shared_ptr<CAbstractTrackingManager> m_trackingManager;
+    std::shared_ptr<CAbstractTrackingRequirementsManager> m_trackingRequirementsManager;
     std::shared_ptr<CAbstractUsageTracker> m_usageTracker;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;

@@ -92,6 +92,12 @@ void FakeApiBackend::revokeTokens(int userId)
     m_users[userId].tokens.clear();
 }
 
+void FakeApiBackend::setTrackingRequirements(int projectId, const QJsonObject& trackingRequirements)
+{
+    if (m_projects.contains(projectId))
+        m_projects[projectId].trackingRequirements = trackingRequirements;
+}
+
 int FakeApiBackend::addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements, bool pending)
 {
     SFakeProject project;

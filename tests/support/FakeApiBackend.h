@@ -92,6 +92,8 @@ public:
     int addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements = QJsonObject(),
                    bool pending = false);
     void addMember(int projectId, int userId);
+    // What the project demands from the next project list on.
+    void setTrackingRequirements(int projectId, const QJsonObject& trackingRequirements);
 
     // The demo account "demo@pendulo.example" / "demo" with a few projects; returns its id.
     int addDemoAccount();
