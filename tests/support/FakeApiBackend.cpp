@@ -98,6 +98,12 @@ void FakeApiBackend::setTrackingRequirements(int projectId, const QJsonObject& t
         m_projects[projectId].trackingRequirements = trackingRequirements;
 }
 
+void FakeApiBackend::setProjectCreatedAt(int projectId, const QDateTime& createdAt)
+{
+    if (m_projects.contains(projectId))
+        m_projects[projectId].createdAt = createdAt;
+}
+
 int FakeApiBackend::addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements, bool pending)
 {
     SFakeProject project;

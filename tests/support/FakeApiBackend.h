@@ -94,6 +94,7 @@ public:
     void addMember(int projectId, int userId);
     // What the project demands from the next project list on.
     void setTrackingRequirements(int projectId, const QJsonObject& trackingRequirements);
+    void setProjectCreatedAt(int projectId, const QDateTime& createdAt);
 
     // The demo account "demo@pendulo.example" / "demo" with a few projects; returns its id.
     int addDemoAccount();

@@ -38,6 +38,10 @@ public:
     // Seconds of tracked time the server has not confirmed.
     virtual qint64 offlineUnsyncedDuration() const = 0;
     virtual qint64 unsyncedDuration() const = 0;
+    // Seconds of unconfirmed time of a project while activityId runs with
+    // `seconds` tracked; never negative.
+    virtual size_t unsyncedProjectDuration(PN::Api::ProjectId projectId, PN::Api::ActivityId activityId,
+                                           int seconds) const = 0;
     virtual void mergeOfflineData(PN::Api::ProjectId projectId, const QString& projectName) = 0;
 
 public slots:

@@ -26,7 +26,7 @@
 #include "ui/windows/main_window/header/CHeader.h"
 #include "ui/windows/main_window/left_panel/CLeftPanel.h"
 #include "ui/windows/main_window/manual_time_entry/CManualTimeEntryPage.h"
-// PAGE 5 INSERTION POINT: #include of the project list page's header.
+#include "ui/windows/main_window/project_list/CProjectListPage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,10 +85,9 @@ void CMainWindowView::buildWidgets()
     m_leftPanel = new CLeftPanel(CLeftPanel::Deps(m_deps), this);
 
     m_pages = new QStackedWidget(this);
-    // PAGE 5 INSERTION POINT: the project list page, property "page" 5, stack index 0:
-    //   m_projectListPage = new CProjectListPage(m_pages, CProjectListPage::Deps(m_deps));
-    //   m_projectListPage->setProperty("page", kProjectListPage);
-    //   m_pages->addWidget(m_projectListPage);
+    m_projectListPage = new CProjectListPage(this, CProjectListPage::Deps(m_deps));
+    m_projectListPage->setProperty("page", kProjectListPage);
+    m_pages->addWidget(m_projectListPage);
     m_manualTimeEntryPage = new CManualTimeEntryPage(CManualTimeEntryPage::Deps(m_deps), this);
     m_manualTimeEntryPage->setProperty("page", kManualTimeEntryPage);
     m_pages->addWidget(m_manualTimeEntryPage);
@@ -124,12 +123,16 @@ void CMainWindowView::connectWidgets()
         onSignedOut();
         trackUsage("Button", "Sign Out");
     });
-    // PAGE 5 INSERTION POINT: the project list page's requests:
-    //   showCreateProjectInputRequested -> m_header->clickCreateProjectButton()
-    //   offlineProjectSyncRequested -> usage "Button", "Offline Project Sync"; onOfflineProjectSyncRequested()
-    //   editProjectNameInProgress(bool) -> m_header->setEditingProjectName(bool)
+    connect(m_projectListPage, &CProjectListPage::showCreateProjectInputRequested, m_header,
+            &CHeader::clickCreateProjectButton);
+    connect(m_projectListPage, &CProjectListPage::offlineProjectSyncRequested, this, [this] {
+        trackUsage("Button", "Offline Project Sync");
+        onOfflineProjectSyncRequested();
+    });
+    connect(m_projectListPage, &CProjectListPage::editProjectNameInProgress, m_header,
+            &CHeader::setEditingProjectName);
     connect(m_header, &CHeader::createProjectClicked, this, [this] {
-        // PAGE 5 INSERTION POINT: m_projectListPage->showCreateProjectInput();
+        m_projectListPage->showCreateProjectInput();
         trackUsage("Button", "Create New Project");
     });
     connect(m_deps.get<CAbstractSnapshotManager>().get(), &CAbstractSnapshotManager::migrationProgress, this,
@@ -176,8 +179,7 @@ void CMainWindowView::selectPage(int pageId)
 
 PN::Api::ProjectId CMainWindowView::selectedProjectId() const
 {
-    // PAGE 5 INSERTION POINT: return m_projectListPage->selectedProjectId();
-    return 0;
+    return m_projectListPage->selectedProjectId();
 }
 
 void CMainWindowView::showSuccessNotification(const QString& text)
@@ -267,13 +269,13 @@ void CMainWindowView::removeOverlay()
 
 void CMainWindowView::keyPressEvent(QKeyEvent* event)
 {
-    if (m_pages->currentIndex() == 0 && m_pages->currentWidget()
-        && m_pages->currentWidget()->property("page").toInt() == kProjectListPage) {
+    // Modifiers are not examined; the usage event goes out whether or not the action did anything.
+    if (m_pages->currentIndex() == 0) {
         if (event->key() == Qt::Key_Plus) {
             m_header->clickCreateProjectButton();
             trackUsage("Shortcut", "Create Project");
         } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            // PAGE 5 INSERTION POINT: m_projectListPage->toggleTrackingByKeyboard();
+            m_projectListPage->toggleTrackingByKeyboard();
             trackUsage("Shortcut", "Toggle Tracking");
         }
     }

@@ -32,10 +32,8 @@ class CManualTimeEntryPage;
 class CNotificationPanel;
 class COptimizationWindow;
 class CUser;
+class CProjectListPage;
 class QStackedWidget;
-// PAGE 5 INSERTION POINT: the project list page (class CProjectListPage) comes
-// with its own branch; its declaration replaces this line:
-class CAbstractBasePage;
 
 class CMainWindowView : public CBasicWindowQt, public CAbstractMainWindowView
 {
@@ -76,6 +74,7 @@ public:
     CHeader* header() const { return m_header; }
     CLeftPanel* leftPanel() const { return m_leftPanel; }
     QStackedWidget* pages() const { return m_pages; }
+    CProjectListPage* projectListPage() const { return m_projectListPage; }
     CManualTimeEntryPage* manualTimeEntryPage() const { return m_manualTimeEntryPage; }
     CNotificationPanel* notificationPanel() const { return m_notificationPanel; }
     COptimizationWindow* optimizationWindow() const { return m_optimizationWindow; }
@@ -106,8 +105,7 @@ private:
     CHeader* m_header = nullptr;
     CLeftPanel* m_leftPanel = nullptr;
     QStackedWidget* m_pages = nullptr;
-    // PAGE 5 INSERTION POINT: becomes CProjectListPage* when that page arrives.
-    CAbstractBasePage* m_projectListPage = nullptr;
+    CProjectListPage* m_projectListPage = nullptr;
     CManualTimeEntryPage* m_manualTimeEntryPage = nullptr;
     CNotificationPanel* m_notificationPanel = nullptr;
     COptimizationWindow* m_optimizationWindow = nullptr;

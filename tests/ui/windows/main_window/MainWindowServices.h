@@ -1,13 +1,12 @@
 #pragma once
 // The main window's services for its tests: the program's real services from
 // AppFixture (signed in against the fake server), a recording usage tracker,
-// the standard duration texts and the real controller factory. Tracking and
-// its requirements come from the small CTestTracking* services below.
-#include "TestTrackingServices.h"
-
+// the standard duration texts and the real controller factory.
 #include "core/projects/CAbstractProjectList.h"
 #include "support/AppFixture.h"
 #include "support/RecordingUsageTracker.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
+#include "tracking/requirements/CAbstractTrackingRequirementsManager.h"
 #include "ui/windows/helpers/formatters/CStandardTimeDurationStringifier.h"
 #include "ui/windows/main_window/CMainWindowControllerFactory.h"
 #include "ui/windows/main_window/CMainWindowView.h"
@@ -24,8 +23,8 @@ struct MainWindowServices
         if (setUp)
             setUp(app);
         app.start();
-        tracking = std::make_shared<CTestTrackingManager>();
-        requirements = std::make_shared<CTestTrackingRequirementsManager>(app.manager->projectList());
+        tracking = app.manager->trackingManager();
+        requirements = app.manager->trackingRequirementsManager();
         if (signIn) {
             app.signIn();
             waitForProjects();
@@ -80,9 +79,12 @@ struct MainWindowServices
         return 0;
     }
 
+    // A tick of the tracking manager, for times the test cannot wait for.
+    void tick(int seconds) { emit tracking->secondsElapsedSinceSessionStartChanged(seconds); }
+
     AppFixture app;
-    std::shared_ptr<CTestTrackingManager> tracking;
-    std::shared_ptr<CTestTrackingRequirementsManager> requirements;
+    std::shared_ptr<CAbstractTrackingManager> tracking;
+    std::shared_ptr<CAbstractTrackingRequirementsManager> requirements;
     std::shared_ptr<RecordingUsageTracker> usage = std::make_shared<RecordingUsageTracker>();
     std::shared_ptr<CStandardTimeDurationStringifier> durations = std::make_shared<CStandardTimeDurationStringifier>();
 };

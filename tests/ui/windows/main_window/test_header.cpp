@@ -63,11 +63,12 @@ private slots:
         s.tracking->requestStart(s.projectId(QStringLiteral("Apollo Guidance Computer Software Verification")),
                                  QStringLiteral("Design"));
         QCOMPARE(host.text("c_timer"), QStringLiteral("00:00"));
-        s.tracking->tick(1);
-        QCOMPARE(host.text("c_timer"), QStringLiteral("00:01"));
-        s.tracking->tick(59);
+        // The tracking manager's own ticks.
+        QTRY_COMPARE_WITH_TIMEOUT(host.text("c_timer"), QStringLiteral("00:01"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(host.text("c_timer"), QStringLiteral("00:02"), 5000);
+        s.tick(59);
         QCOMPARE(host.text("c_timer"), QStringLiteral("00:59"));
-        s.tracking->tick(3600);
+        s.tick(3600);
         QCOMPARE(host.text("c_timer"), QStringLiteral("01:00:00"));
         // The last time stays after the stop; the next start begins at zero.
         s.tracking->requestStop();
@@ -75,8 +76,9 @@ private slots:
         s.tracking->requestStart(s.projectId(QStringLiteral("Apollo Guidance Computer Software Verification")),
                                  QString());
         QCOMPARE(host.text("c_timer"), QStringLiteral("00:00"));
-        s.tracking->tick(7);
+        s.tick(7);
         QCOMPARE(host.text("c_timer"), QStringLiteral("00:07"));
+        s.tracking->requestStop();
         s.app.signOut();
         QCOMPARE(host.text("c_timer"), QStringLiteral("00:00"));
         // The label is exactly as wide as its text.
@@ -101,10 +103,10 @@ private slots:
         QVERIFY(host.text("c_mainWindowProjectName").startsWith(QStringLiteral("Apollo")));
 
         // The wider timer takes room from the names on the next turn of the event loop.
-        s.tracking->tick(3599);
+        s.tick(3599);
         QTRY_VERIFY(host.label("c_mainWindowActivityName")->geometry().right() < host.label("c_timer")->x());
         const QString before = host.text("c_mainWindowActivityName");
-        s.tracking->tick(3600);
+        s.tick(3600);
         QCOMPARE(host.text("c_mainWindowActivityName"), before);
         QTRY_VERIFY(host.text("c_mainWindowActivityName").size() < before.size());
         const QLabel* activity = host.label("c_mainWindowActivityName");
@@ -135,7 +137,7 @@ private slots:
         QVERIFY(host.header->findChild<QSvgWidget*>(QStringLiteral("c_offlineCircle"))->toolTip().contains(
             QStringLiteral("You are currently offline. Pendulo will")));
         // Offline, the names have only the room between their own left edge and the timer.
-        s.tracking->tick(1);
+        s.tick(1);
         const QLabel* activity = host.label("c_mainWindowActivityName");
         QTRY_VERIFY(activity->x() > 0);
         QTRY_VERIFY(activity->fontMetrics().horizontalAdvance(activity->text())

@@ -88,13 +88,6 @@ private slots:
         QVERIFY(manual->property("selected").toBool());
         QVERIFY(!profile->property("selected").toBool());
 
-        // New requirements take the window back to the project list.
-        QSignalSpy profileClicked(&panel, &CLeftPanel::profileClicked);
-        s.requirements->announce(s.projectId(QStringLiteral("Apollo")));
-        QCOMPARE(profileClicked.count(), 1);
-        QVERIFY(profile->property("selected").toBool());
-        QVERIFY(!manual->property("selected").toBool());
-
         // A press selects the pressed button and deselects the other one.
         QSignalSpy manualClicked(&panel, &CLeftPanel::manualTimeEntryClicked);
         panel.resize(100, 400);
@@ -104,6 +97,16 @@ private slots:
         QCOMPARE(manualClicked.count(), 1);
         QVERIFY(manual->property("selected").toBool());
         QVERIFY(!profile->property("selected").toBool());
+
+        // New requirements take the window back to the project list.
+        QSignalSpy profileClicked(&panel, &CLeftPanel::profileClicked);
+        s.app.backend->setTrackingRequirements(s.projectId(QStringLiteral("Apollo")), kNoManualEntry);
+        s.app.manager->projectList()->update();
+        QTRY_COMPARE_WITH_TIMEOUT(profileClicked.count(), 1, 20000);
+        QVERIFY(profile->property("selected").toBool());
+        QVERIFY(!manual->property("selected").toBool());
+        QVERIFY(!manual->isEnabled());
+        QCOMPARE(manual->QWidget::toolTip(), kDisallowed);
     }
 
     void avatarIsRoundAtThePixelRatio()

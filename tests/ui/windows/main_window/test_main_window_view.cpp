@@ -15,6 +15,7 @@
 #include "ui/windows/main_window/header/CHeader.h"
 #include "ui/windows/main_window/left_panel/CLeftPanel.h"
 #include "ui/windows/main_window/manual_time_entry/CManualTimeEntryPage.h"
+#include "ui/windows/main_window/project_list/CProjectListPage.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -144,6 +145,22 @@ private slots:
         QSignalSpy preferences(view.get(), &CMainWindowView::showPreferencesRequested);
         auto* panel = view->leftPanel();
 
+        // On the project list page "+" opens the create-project input through the header's button.
+        QCOMPARE(view->pages()->currentWidget(), view->projectListPage());
+        QTest::keyClick(view.get(), Qt::Key_Plus);
+        QCOMPARE(s.usage->events.value(0), QStringLiteral("Shortcut/Create Project"));
+        QTRY_COMPARE(s.usage->events.value(1), QStringLiteral("Button/Create New Project"));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QCOMPARE(s.usage->events.value(2), QStringLiteral("Shortcut/Toggle Tracking"));
+        // While tracking the button is disabled: the click does nothing, the event still goes out.
+        s.usage->events.clear();
+        s.tracking->requestStart(s.projectId(QStringLiteral("Apollo")), QString());
+        QTest::keyClick(view.get(), Qt::Key_Plus);
+        QTest::qWait(300);
+        QCOMPARE(s.usage->events, QStringList{QStringLiteral("Shortcut/Create Project")});
+        s.tracking->requestStop();
+
+        s.usage->events.clear();
         QTest::mousePress(panel->manualTimeEntryButton(), Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(view->pages()->currentWidget(), view->manualTimeEntryPage());
         panel->findChild<CFeedbackButton*>(QStringLiteral("c_preferencesButton"))->click();
