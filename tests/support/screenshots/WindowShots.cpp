@@ -1,5 +1,7 @@
 #include "WindowShots.h"
 
+#include "MainWindowShots.h"
+
 #include "core/common/Helpers.h"
 #include "support/RecordingUsageTracker.h"
 #include "support/UserFixture.h"
@@ -164,7 +166,7 @@ void showPanelError(QWidget* window, const QString& text)
 
 QList<SWindowShot> windowShots(const QUrl&)
 {
-    return {
+    return mainWindowShots() + QList<SWindowShot>{
         {QStringLiteral("base_window"), baseWindow, {}},
         {QStringLiteral("preferences_general"), [] { return preferencesForm(0); }, {}},
         {QStringLiteral("preferences_advanced"), [] { return preferencesForm(1); }, {}},

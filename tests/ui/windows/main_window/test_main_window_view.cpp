@@ -98,6 +98,22 @@ private slots:
         QVERIFY(view->leftPanel()->profileButton()->property("selected").toBool());
     }
 
+    // Made before the sign-in, as the program does: the sign-in shows it, at its size.
+    void showsOnSignIn()
+    {
+        MainWindowServices s(addProjects, false);
+        auto view = s.createView();
+        const QSize size = view->size();
+        s.app.signIn();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCOMPARE(view->minimumSize(), size);
+        QEXPECT_FAIL("", "Known fault: a window shown and hidden at construction, then shown by the sign-in, "
+                         "comes up at 640x480 despite its fixed size", Abort);
+        QCOMPARE(view->size(), size);
+        QCOMPARE(view->windowHandle()->geometry().size(), size);
+    }
+
     void showsThroughTheWindowManagerOnAPage()
     {
         MainWindowServices s(addProjects);

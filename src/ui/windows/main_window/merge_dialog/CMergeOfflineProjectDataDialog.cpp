@@ -37,6 +37,9 @@ CMergeOfflineProjectDataDialog::CMergeOfflineProjectDataDialog(const Deps& deps)
     m_newProjectName->setObjectName(QStringLiteral("c_newProjectName"));
     m_newProjectName->setPlaceholderText(tr("Enter a new project name"));
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // Plain buttons: the platform's stock icons are not of our palette.
+    for (QAbstractButton* button : m_buttons->buttons())
+        button->setIcon(QIcon());
 
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CMergeOfflineProjectDataDialog::onOkButtonClicked);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CMergeOfflineProjectDataDialog::onCancelButtonClicked);
