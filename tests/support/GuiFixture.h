@@ -24,7 +24,7 @@
 #include "ui/analytics/CAbstractUsageTracker.h"
 #include "ui/shortcuts/CShortcutManager.h"
 #include "ui/windows/CGuiManager.h"
-#include "ui/windows/CMainWindowControllerFactory.h"
+#include "ui/windows/main_window/CMainWindowControllerFactory.h"
 #include "ui/windows/CWindowDelegate_Lin.h"
 #include "ui/windows/helpers/formatters/CStandardTimeDurationStringifier.h"
 

@@ -11,6 +11,8 @@
 #include "ui/windows/CBasicWindowDelegate.h"
 #include "ui/windows/about_dialog/CAboutDialog.h"
 #include "ui/windows/activity_window/CActivityWindow.h"
+#include "ui/windows/main_window/CMainWindowView.h"
+#include "ui/windows/main_window/merge_dialog/CMergeOfflineProjectDataDialog.h"
 #include "ui/windows/review_window/CReviewWindow.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/login_dialog/CLoginDialog.h"
@@ -205,9 +207,16 @@ void CBasicWindowManager::showMergeOfflineDataDialog()
 
 void CBasicWindowManager::openMergeDialog()
 {
-    // The merge dialog is built with the main window; until then there is
-    // nothing to open.
-    logWarning(QStringLiteral("The merge dialog is not available in this build"));
+    if (!m_mergeDialog) {
+        m_mergeDialog = std::make_shared<CMergeOfflineProjectDataDialog>(CMergeOfflineProjectDataDialog::Deps(m_deps));
+        connect(m_mergeDialog.get(), &QDialog::accepted, this, [this] {
+            const auto target = m_mergeDialog->mergeTarget();
+            mergeOfflineProjectData({target.createNewProject, target.projectId, target.projectName});
+        });
+    }
+    m_mergeDialog->refresh();
+    m_mergeDialog->setModal(true);
+    m_mergeDialog->show();
 }
 
 void CBasicWindowManager::mergeOfflineProjectData(const SMergeChoice& choice)
@@ -251,6 +260,12 @@ CAbstractWindow* CBasicWindowManager::createWindow(int windowType)
         else
             window = new COfflineLoginDialog(COfflineLoginDialog::Deps(m_deps));
         break;
+    case 0: {
+        auto* view = new CMainWindowView(CMainWindowView::Deps(m_deps));
+        connect(view, &CMainWindowView::showPreferencesRequested, this, [this] { showWindow(8); });
+        window = view;
+        break;
+    }
     case 1:
         window = new CActivityWindow(CActivityWindow::Deps(m_deps));
         break;

@@ -34,6 +34,8 @@ class CUser;
 // Builds the windows of the known types and reacts to the services that
 // concern windows: availability swaps the login windows, an expired session
 // reopens the login window, and the merge of offline data is driven here.
+class CMergeOfflineProjectDataDialog;
+
 class CBasicWindowManager : public CAbstractWindowManager
 {
     Q_OBJECT
@@ -85,13 +87,14 @@ protected:
     virtual void registerWindow(CAbstractWindow* window);
     virtual void toggleSystemTrayWindow();
     // Opens the merge dialog (modal, not waited for); its acceptance calls
-    // mergeOfflineProjectData. Without the dialog class nothing opens.
+    // mergeOfflineProjectData.
     virtual void openMergeDialog();
 
     // Whether a login window is the kind for use without the server.
     static bool isOfflineLoginWindow(CAbstractWindow* window);
 
     Deps m_deps;
+    std::shared_ptr<CMergeOfflineProjectDataDialog> m_mergeDialog;
 
 private:
     // Creation, delegate, init and announcement: what showWindow does for a new window.

@@ -2,6 +2,7 @@
 
 #include "ProjectListShots.h"
 #include "PreferencesShots.h"
+#include "MainWindowShots.h"
 
 #include "core/common/Helpers.h"
 #include "support/RecordingUsageTracker.h"
@@ -254,7 +255,7 @@ QList<SWindowShot> windowShots(const QUrl& server)
 {
     // Against the development server, before the windows that use it.
     popupServices(server);
-    QList<SWindowShot> shots{
+    QList<SWindowShot> shots = mainWindowShots() + QList<SWindowShot>{
         {QStringLiteral("base_window"), baseWindow, {}},
         {QStringLiteral("about_dialog"), [] { return static_cast<QWidget*>(new CAboutDialog); }, {}},
         {QStringLiteral("tour_dialog"), [] { return static_cast<QWidget*>(new CTourDialog(CTourDialog::Deps(tracker()))); }, {}},

@@ -1,0 +1,314 @@
+// The main window on the real services: its size, the show sequence through a
+// window manager, sign-in and sign-out, the left panel's requests, the
+// notification strip and the overlay of database maintenance.
+#include "MainWindowServices.h"
+
+#include "core/database/CAbstractDatabaseManager.h"
+#include "support/LogCapture.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
+#include "ui/widgets/CFeedbackButton.h"
+#include "ui/widgets/CNotificationPanel.h"
+#include "ui/widgets/CSidebarButton.h"
+#include "ui/windows/CBasicWindowDelegate.h"
+#include "ui/windows/CBasicWindowManager.h"
+#include "ui/windows/main_window/COptimizationWindow.h"
+#include "ui/windows/main_window/header/CHeader.h"
+#include "ui/windows/main_window/left_panel/CLeftPanel.h"
+#include "ui/windows/main_window/manual_time_entry/CManualTimeEntryPage.h"
+#include "ui/windows/main_window/project_list/CProjectListPage.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+
+using namespace PN::Test;
+
+namespace {
+// A window manager that builds the main window for type 0.
+class MainWindowManager : public CBasicWindowManager
+{
+public:
+    MainWindowManager(MainWindowServices& s)
+        : CBasicWindowManager(Deps(std::make_shared<CBasicWindowDelegate>(), s.app.manager->availabilityChecker()))
+        , m_services(s)
+    {
+    }
+
+protected:
+    CAbstractWindow* createWindow(int windowType) override
+    {
+        if (windowType != 0)
+            return CBasicWindowManager::createWindow(windowType);
+        auto* view = new CMainWindowView(m_services.viewDeps());
+        registerWindow(view);
+        return view;
+    }
+
+private:
+    MainWindowServices& m_services;
+};
+
+QString panelText(CMainWindowView& view)
+{
+    return view.notificationPanel()->findChild<QLabel*>(QStringLiteral("c_message"))->text();
+}
+
+// The strip's colour family: red for errors, green for successes.
+bool stripIsRed(CMainWindowView& view)
+{
+    return view.notificationPanel()->styleSheet().contains(QStringLiteral("#cf5050"));
+}
+
+void addProjects(AppFixture& app)
+{
+    app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+}
+
+CAbstractDatabaseWorker::SDatabaseInfo info(qint64 size)
+{
+    CAbstractDatabaseWorker::SDatabaseInfo dbInfo;
+    dbInfo.size = size;
+    dbInfo.freelistCount = 2;
+    return dbInfo;
+}
+} // namespace
+
+class TestMainWindowView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sizeAndTitle()
+    {
+        MainWindowServices s(addProjects);
+        LogCapture log;
+        auto view = s.createView();
+        const int screenHeight = view->screen()->availableGeometry().height();
+        const int height = std::min(screenHeight, 593) - (view->frameGeometry().height() - view->geometry().height());
+        QCOMPARE(view->size(), QSize(455, height));
+        QCOMPARE(view->minimumSize(), view->maximumSize());
+        QCOMPARE(view->objectName(), QStringLiteral("c_mainWindow"));
+        QCOMPARE(view->windowTitle(), QStringLiteral("Pendulo"));
+        QCOMPARE(log.count(QStringLiteral("Setting main window dimensions: 455 x %1").arg(height)), 1);
+        // On the test screens there is no window frame.
+        const int expected = qEnvironmentVariableIntValue("PN_TEST_SCREEN_HEIGHT");
+        QCOMPARE(view->height(), expected > 0 ? expected : 593);
+        QVERIFY(!view->isVisible());
+        // The project list page is selected by init.
+        QVERIFY(view->leftPanel()->profileButton()->property("selected").toBool());
+    }
+
+    // Made before the sign-in, as the program does: the sign-in shows it, at its size.
+    void showsOnSignIn()
+    {
+        MainWindowServices s(addProjects, false);
+        auto view = s.createView();
+        const QSize size = view->size();
+        s.app.signIn();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCOMPARE(view->minimumSize(), size);
+        QEXPECT_FAIL("", "Known fault: a window shown and hidden at construction, then shown by the sign-in, "
+                         "comes up at 640x480 despite its fixed size", Abort);
+        QCOMPARE(view->size(), size);
+        QCOMPARE(view->windowHandle()->geometry().size(), size);
+    }
+
+    void showsThroughTheWindowManagerOnAPage()
+    {
+        MainWindowServices s(addProjects);
+        MainWindowManager manager(s);
+        LogCapture log;
+        manager.showWindow(0, 6);
+        QCOMPARE(log.count(QStringLiteral("Showing main window (manual time entry page)")), 1);
+        auto* view = dynamic_cast<CMainWindowView*>(manager.window(0));
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->pages()->currentWidget(), view->manualTimeEntryPage());
+        QCOMPARE(view->header()->page(), 6);
+        QCOMPARE(view->header()->findChild<QLabel*>(QStringLiteral("c_mainWindowTitle"))->text(),
+                 QStringLiteral("Manual Time Entry"));
+        QCOMPARE(view->header()->findChild<QLabel*>(QStringLiteral("c_mainWindowSubtitle"))->text(),
+                 QStringLiteral("All fields are required"));
+        QVERIFY(view->leftPanel()->manualTimeEntryButton()->property("selected").toBool());
+
+        // No page answers 7: the panel warns and nothing else changes.
+        log.clear();
+        manager.showWindow(0, 7);
+        QCOMPARE(log.count(QStringLiteral("Unexpected Id in CLeftPanel::selectItem")), 1);
+        QCOMPARE(view->pages()->currentWidget(), view->manualTimeEntryPage());
+        QCOMPARE(view->header()->page(), 6);
+        QVERIFY(view->leftPanel()->manualTimeEntryButton()->property("selected").toBool());
+
+        // Signed out, the window is neither shown nor logged.
+        s.app.signOut();
+        QTRY_VERIFY(!view->isVisible());
+        log.clear();
+        manager.showWindow(0, 6);
+        QVERIFY(!view->isVisible());
+        QCOMPARE(log.count(QStringLiteral("Showing main window (manual time entry page)")), 0);
+        // Every sign-in shows it again.
+        s.app.signIn();
+        QTRY_VERIFY(view->isVisible());
+    }
+
+    void leftPanelRequests()
+    {
+        MainWindowServices s(addProjects);
+        auto view = s.createView();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QSignalSpy preferences(view.get(), &CMainWindowView::showPreferencesRequested);
+        auto* panel = view->leftPanel();
+
+        // On the project list page "+" opens the create-project input through the header's button.
+        QCOMPARE(view->pages()->currentWidget(), view->projectListPage());
+        QTest::keyClick(view.get(), Qt::Key_Plus);
+        QCOMPARE(s.usage->events.value(0), QStringLiteral("Shortcut/Create Project"));
+        QTRY_COMPARE(s.usage->events.value(1), QStringLiteral("Button/Create New Project"));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QCOMPARE(s.usage->events.value(2), QStringLiteral("Shortcut/Toggle Tracking"));
+        // While tracking the button is disabled: the click does nothing, the event still goes out.
+        s.usage->events.clear();
+        s.tracking->requestStart(s.projectId(QStringLiteral("Apollo")), QString());
+        QTest::keyClick(view.get(), Qt::Key_Plus);
+        QTest::qWait(300);
+        QCOMPARE(s.usage->events, QStringList{QStringLiteral("Shortcut/Create Project")});
+        s.tracking->requestStop();
+
+        s.usage->events.clear();
+        QTest::mousePress(panel->manualTimeEntryButton(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(view->pages()->currentWidget(), view->manualTimeEntryPage());
+        panel->findChild<CFeedbackButton*>(QStringLiteral("c_preferencesButton"))->click();
+        QCOMPARE(preferences.count(), 1);
+        QCOMPARE(s.usage->events,
+                 (QStringList{QStringLiteral("Button/Manual Time Entry"), QStringLiteral("Button/Preferences")}));
+
+        // "+" and Return act only on the project list page.
+        QTest::keyClick(view.get(), Qt::Key_Plus);
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QCOMPARE(s.usage->events.size(), 2);
+
+        // Sign-out: the session ends on the server and the window closes.
+        s.app.server.clearRequests();
+        panel->findChild<CFeedbackButton*>(QStringLiteral("c_signOutButton"))->click();
+        QVERIFY(s.app.server.waitForRequests("DELETE", QStringLiteral("/sessions/me"), 1, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 20000);
+        QVERIFY(!s.app.manager->user()->isAuthenticated());
+        QCOMPARE(s.usage->events.last(), QStringLiteral("Button/Sign Out"));
+    }
+
+    void notifications()
+    {
+        const QString name30 = QStringLiteral("Project name of thirty chars..");
+        const QString name31 = QStringLiteral("A project name of 31 characters");
+        QCOMPARE(name30.size(), 30);
+        QCOMPARE(name31.size(), 31);
+        MainWindowServices s([&](AppFixture& app) {
+            app.backend->addProject(name30, app.userId);
+            app.backend->addProject(name31, app.userId);
+            app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        });
+        auto view = s.createView();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto projects = s.app.manager->projectList();
+
+        projects->deleteProject(s.projectId(name30));
+        QTRY_COMPARE_WITH_TIMEOUT(panelText(*view), QStringLiteral("Project \"%1\" has been successfully deleted.").arg(name30),
+                                  20000);
+        QVERIFY(!stripIsRed(*view));
+        projects->deleteProject(s.projectId(name31));
+        QTRY_COMPARE_WITH_TIMEOUT(panelText(*view),
+                                  QStringLiteral("Project \"A project name \u2026f 31 characters\" has been successfully deleted."),
+                                  20000);
+
+        // A server message that reports a failure: the red strip and its log line.
+        LogCapture log;
+        emit s.app.manager->user()->loginMessage(QStringLiteral("Your plan ends in 3 days"), false);
+        QCOMPARE(panelText(*view), QStringLiteral("Your plan ends in 3 days"));
+        QCOMPARE(log.count(QStringLiteral("Got a message from the server, success = false: \"Your plan ends in 3 days\"")),
+                 1);
+        QVERIFY(stripIsRed(*view));
+
+        // A failed rename names the edit.
+        s.app.server.queueReply("PUT", QStringLiteral("/projects/:project_id"), SScriptedReply::respond(500));
+        projects->editProject(s.projectId(QStringLiteral("Apollo")), QStringLiteral("Apollo 11"));
+        QTRY_COMPARE_WITH_TIMEOUT(panelText(*view), QStringLiteral("Failed to edit a project"), 20000);
+
+        // Merged offline data: the notice comes a second later, with the name at the merge.
+        emit s.app.manager->activityManager()->offlineDataMerged(s.projectId(QStringLiteral("Apollo")));
+        QTest::qWait(700);
+        QCOMPARE(panelText(*view), QStringLiteral("Failed to edit a project"));
+        QTRY_COMPARE(panelText(*view), QStringLiteral("All unassigned activities have been saved to \"Apollo\". You can "
+                                                      "view them on the My Activities page."));
+    }
+
+    void overlayOfAMigration()
+    {
+        MainWindowServices s(addProjects);
+        auto view = s.createView();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        LogCapture log;
+        view->onMigrationProgress(0, 3);
+        QPointer<COptimizationWindow> overlay = view->optimizationWindow();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->geometry(), view->rect());
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->findChild<QLabel*>(QStringLiteral("c_optimizationText"))->text(),
+                 QStringLiteral("Just a moment – we are finalizing a couple of enhancements to your experience."));
+        view->onMigrationProgress(1, 3);
+        view->onMigrationProgress(2, 3);
+        QCOMPARE(view->optimizationWindow(), overlay.data());
+        QCOMPARE(view->findChildren<COptimizationWindow*>().size(), 1);
+        QTest::qWait(30);
+        view->onMigrationProgress(3, 3);
+        QVERIFY(!view->optimizationWindow());
+        QTRY_VERIFY(!overlay);
+        const QStringList lines = log.texts().filter(QStringLiteral("Migration process finished after"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(!lines.first().endsWith(QStringLiteral(" 0 ms")));
+
+        // A migration that finishes on its first report was never timed.
+        log.clear();
+        view->onMigrationProgress(3, 3);
+        QCOMPARE(log.count(QStringLiteral("Migration process finished after 0 ms")), 1);
+        QVERIFY(!view->optimizationWindow());
+    }
+
+    void overlayOfVacuums()
+    {
+        MainWindowServices s(addProjects);
+        auto view = s.createView();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        LogCapture log;
+        // A finish without a start logs and changes nothing.
+        view->onVacuumFinished(info(4096), 12);
+        QCOMPARE(log.count(QStringLiteral("Database optimized in 12 ms: size 4096, diskSize 0, freeListCount 2")), 1);
+        QVERIFY(!view->optimizationWindow());
+
+        view->onVacuumStarted(info(8192));
+        QCOMPARE(log.count(QStringLiteral("Optimizing database: size 8192, diskSize 0, freeListCount 2")), 1);
+        QPointer<COptimizationWindow> first = view->optimizationWindow();
+        view->onVacuumStarted(info(8192));
+        QVERIFY(view->optimizationWindow() != first.data());
+        QTRY_VERIFY(!first);
+        QCOMPARE(view->findChildren<COptimizationWindow*>().size(), 1);
+        view->onVacuumFinished(info(4096), 3);
+        QVERIFY(!view->optimizationWindow());
+
+        // A real compaction on the database thread: its signals arrive queued.
+        log.clear();
+        QVERIFY(s.app.manager->databaseManager()->thread() != QThread::currentThread()
+                || s.app.manager->databaseManager()->worker()->thread() != QThread::currentThread());
+        s.app.manager->databaseManager()->vacuum();
+        QTRY_VERIFY_WITH_TIMEOUT(!log.texts().filter(QStringLiteral("Database optimized in")).isEmpty(), 20000);
+        QCOMPARE(log.texts().filter(QStringLiteral("Optimizing database: size ")).size(), 1);
+        QVERIFY(!view->optimizationWindow());
+    }
+};
+
+QTEST_MAIN(TestMainWindowView)
+#include "test_main_window_view.moc"
