@@ -76,6 +76,8 @@ public:
     std::shared_ptr<CAbstractImageShooter> screenShooter() const { return m_screenShooter; }
     std::shared_ptr<CShortcutManager> shortcutManager() const { return m_shortcutManager; }
     std::shared_ptr<CAbstractInputActivityMonitor> inputMonitor() const { return m_inputMonitor; }
+    std::shared_ptr<CAbstractInternetDetector> internetDetector() const { return m_internetDetector; }
+    std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
     std::shared_ptr<CAbstractActivityStorage> activityStorage() const { return m_activityStorage; }
     std::shared_ptr<CAbstractActivityDispatcher> activityDispatcher() const { return m_activityDispatcher; }
     std::shared_ptr<CAbstractActivityManager> activityManager() const { return m_activityManager; }
