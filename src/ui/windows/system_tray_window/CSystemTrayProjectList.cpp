@@ -46,9 +46,10 @@ CSystemTrayProjectList::CSystemTrayProjectList(QWidget* parent, const Deps& deps
     m_loader = new QLabel(this);
     m_loader->setMovie(m_loaderMovie);
     m_loader->setAccessibleName(tr("Loader animation"));
-    layout->addWidget(m_loader, 0, Qt::AlignCenter);
+    // The list's spare height is shared out between the two: they meet in the middle.
+    layout->addWidget(m_loader, 0, Qt::AlignHCenter | Qt::AlignBottom);
     m_loadingText = new QLabel(tr("Loading..."), this);
-    layout->addWidget(m_loadingText, 0, Qt::AlignCenter);
+    layout->addWidget(m_loadingText, 0, Qt::AlignHCenter | Qt::AlignTop);
     m_noProjects = new QLabel(tr("(no projects)"), this);
     m_noProjects->setObjectName(QStringLiteral("c_noProjectsLabel"));
     m_noProjects->hide();
