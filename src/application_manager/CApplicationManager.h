@@ -45,6 +45,8 @@ class CAbstractAppIdleMonitor;
 class CAbstractProjectListNotifier;
 class CAbstractProjectListUpdater;
 class CAbstractUsageTracker;
+class CAbstractStatsMonitor;
+class CAbstractTrackingManager;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -86,6 +88,7 @@ public:
     std::shared_ptr<CAbstractSnapshotManager> snapshotManager() const { return m_snapshotManager; }
     std::shared_ptr<CAbstractProjectListUpdater> projectListUpdater() const { return m_projectListUpdater; }
     std::shared_ptr<CAbstractUsageTracker> usageTracker() const { return m_usageTracker; }
+    std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
@@ -118,6 +121,10 @@ private:
     void createProjectServices();
     void createProjectListRefresh();
     void createSnapshotManager();
+    // The tracking engine (CApplicationManagerTracking.cpp).
+    void createTrackingServices();
+    void connectTrackingManager();
+    void stopTrackingAtQuit();
     void createUsageTracker();
     void createInactivityServices();
     // Sign-in hooks: the database work runs on the main thread while a user
@@ -163,6 +170,8 @@ private:
     std::shared_ptr<CAbstractProjectListNotifier> m_projectListNotifier;
     std::shared_ptr<CAbstractProjectListUpdater> m_projectListUpdater;
     std::shared_ptr<CAbstractSnapshotManager> m_snapshotManager;
+    std::shared_ptr<CAbstractStatsMonitor> m_statsMonitor;
+    std::shared_ptr<CAbstractTrackingManager> m_trackingManager;
     std::shared_ptr<CAbstractUsageTracker> m_usageTracker;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;

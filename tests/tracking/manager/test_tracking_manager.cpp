@@ -1,0 +1,317 @@
+// The tracking manager inside the real composition root, signed in against the
+// fake API server: the step orders of start, stop, suspend, resume and a new
+// activity, the edge cases of its state machine and the wiring around it.
+#include "TrackingRecorder.h"
+#include "support/AppFixture.h"
+
+#include "core/projects/CAbstractProjectList.h"
+#include "core/projects/CAbstractWorkLog.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+using namespace PN::Test;
+using namespace PN::Core::Settings;
+
+namespace {
+
+QStringList lines(const QString& text, int project)
+{
+    return text.arg(project).split(QLatin1Char('|'));
+}
+
+// The server's copy of the local activity, once the dispatcher synced it.
+const SFakeActivity* serverActivity(const AppFixture& app, CAbstractActivityManager* activities, int activityId)
+{
+    const int apiId = activities->apiActivityId(activityId);
+    const auto& all = app.backend->activities();
+    const auto found = all.constFind(apiId);
+    return apiId == 0 || found == all.constEnd() ? nullptr : &*found;
+}
+
+} // namespace
+
+class TestTrackingManager : public QObject
+{
+    Q_OBJECT
+
+    struct Session
+    {
+        AppFixture app;
+        int project = 0;
+        int otherProject = 0;
+        std::shared_ptr<CAbstractTrackingManager> tracking;
+        std::shared_ptr<CAbstractActivityManager> activities;
+
+        Session()
+        {
+            project = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+            otherProject = app.backend->addProject(QStringLiteral("Gemini"), app.userId);
+            app.start();
+            app.signIn();
+            tracking = app.manager->trackingManager();
+            activities = app.manager->activityManager();
+        }
+    };
+
+private slots:
+    void startThenStopRunsTheStepsInOrder()
+    {
+        Session s;
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        bool stateSeenBeforeStart = false;
+        connect(s.tracking.get(), &CAbstractTrackingManager::trackingAboutToStart, this, [&] {
+            stateSeenBeforeStart = s.tracking->projectId() == s.project && !s.tracking->isTracking();
+        });
+
+        s.tracking->requestStart(s.project, QStringLiteral("Landing"), true);
+        QVERIFY(s.tracking->isTracking());
+        QVERIFY(stateSeenBeforeStart);
+        const int activity = s.tracking->activityId();
+        QVERIFY(activity != 0);
+        QCOMPARE(rec.events, lines(QStringLiteral("Tracking start requested (project id: %1)|aboutToStart %1|created|"
+                                                  "Tracking started (project id: %1)|started %1|changed 1 0"),
+                                   s.project));
+        QCOMPARE(s.tracking->activityDescription(), QStringLiteral("Landing"));
+        QCOMPARE(s.tracking->lastActivityDescription(), QStringLiteral("Landing"));
+        QCOMPARE(s.app.manager->workLog()->item(s.project).projectId, s.project);
+        // The start is synced: the server creates the activity.
+        QTRY_VERIFY_WITH_TIMEOUT(serverActivity(s.app, s.activities.get(), activity), 20000);
+
+        rec.events.clear();
+        QTest::qWait(1100);
+        s.tracking->requestStop();
+        QCOMPARE(rec.events,
+                 lines(QStringLiteral("Tracking stop requested (project id: %1)|updated %2|stopRequested|"
+                                      "Tracking stopped (project id: %1)|updated %2|stopped|changed 0 0")
+                           .arg(QStringLiteral("%1"), QString::number(activity)),
+                       s.project));
+        QVERIFY(!s.tracking->isTracking());
+        QCOMPARE(s.tracking->activityId(), 0);
+        QCOMPARE(s.tracking->projectId(), s.project);
+        const PN::Api::SActivity finished = rec.last.value(activity);
+        QVERIFY(!finished.active);
+        // Keyboard and mouse settings are off by default.
+        QCOMPARE(finished.keyboardHits, qint64(-1));
+        QCOMPARE(finished.mouseClicks, qint64(-1));
+        QVERIFY(finished.startTime.secsTo(finished.endTime) >= 1);
+        // The stop is synced too: the server gets the end time.
+        QTRY_VERIFY_WITH_TIMEOUT(serverActivity(s.app, s.activities.get(), activity)
+                                     && !FakeApiBackend::field(serverActivity(s.app, s.activities.get(), activity)
+                                                                   ->lastUpdate,
+                                                               QStringLiteral("end_time"))
+                                             .isEmpty(),
+                                 20000);
+        // The work log counted the session on stopRequested.
+        QVERIFY(s.app.manager->workLog()->item(s.project).workedSeconds >= 1);
+    }
+
+    void suspendResumeAndIgnoredRequests()
+    {
+        Session s;
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        // Outside their states these do nothing at all.
+        s.tracking->suspend();
+        s.tracking->resume();
+        s.tracking->requestStop();
+        QVERIFY(rec.events.isEmpty());
+
+        s.tracking->requestStart(s.project, QStringLiteral("Orbit"), true);
+        const int first = s.tracking->activityId();
+        rec.events.clear();
+        // A start while tracking changes nothing, not even the project.
+        s.tracking->requestStart(s.otherProject, QStringLiteral("Other"), true);
+        QVERIFY(rec.events.isEmpty());
+        QCOMPARE(s.tracking->projectId(), s.project);
+        QCOMPARE(s.tracking->activityId(), first);
+
+        s.tracking->suspend();
+        QVERIFY(s.tracking->isSuspended());
+        QVERIFY(!s.tracking->isTracking());
+        QCOMPARE(rec.events,
+                 lines(QStringLiteral("Tracking stop requested (project id: %1)|updated %2|stopRequested|"
+                                      "Tracking suspended (project id: %1)|updated %2|stopped|changed 0 1")
+                           .arg(QStringLiteral("%1"), QString::number(first)),
+                       s.project));
+        rec.events.clear();
+        // Stop and suspend while suspended keep the suspended project.
+        s.tracking->requestStop();
+        s.tracking->suspend();
+        QVERIFY(rec.events.isEmpty());
+        QVERIFY(s.tracking->isSuspended());
+
+        s.tracking->resume();
+        QVERIFY(s.tracking->isTracking());
+        QVERIFY(!s.tracking->isSuspended());
+        const int resumed = s.tracking->activityId();
+        QVERIFY(resumed != first);
+        QCOMPARE(rec.events, lines(QStringLiteral("Tracking about to resume (for project id: %1)|aboutToStart %1|"
+                                                  "created|Tracking resumed (project id: %1)|started %1|changed 1 1"),
+                                   s.project));
+        // The resumed activity carries the project's last description.
+        QCOMPARE(s.tracking->activityDescription(), QStringLiteral("Orbit"));
+
+        // A start of another project while suspended clears the suspended one.
+        s.tracking->suspend();
+        QVERIFY(s.tracking->isSuspended());
+        s.tracking->requestStart(s.otherProject, QStringLiteral("Docking"));
+        QVERIFY(!s.tracking->isSuspended());
+        s.tracking->requestStop();
+        rec.events.clear();
+        s.tracking->resume();
+        QVERIFY(rec.events.isEmpty());
+        QVERIFY(!s.tracking->isTracking());
+    }
+
+    void newActivityIsNotAStop()
+    {
+        Session s;
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        // Nothing tracked yet: project 0 is never started.
+        s.tracking->submitNewActivity(QStringLiteral("Nowhere"));
+        QVERIFY(!s.tracking->isTracking());
+        QCOMPARE(rec.count(QStringLiteral("New activity not started: no project has been tracked")), 1);
+        QCOMPARE(s.activities->activityIds().size(), size_t(0));
+
+        s.tracking->requestStart(s.project, QStringLiteral("Launch"));
+        const int first = s.tracking->activityId();
+        rec.events.clear();
+        s.tracking->submitNewActivity(QStringLiteral("Re-entry"));
+        const int second = s.tracking->activityId();
+        QVERIFY(second != 0 && second != first);
+        QVERIFY(s.tracking->isTracking());
+        // stopRequested, then the finished activity's last update on its own id,
+        // then a regular start; no trackingStopped, no trackingChanged(false).
+        QCOMPARE(rec.events,
+                 lines(QStringLiteral("Tracking stop requested (project id: %1)|updated %2|stopRequested|updated %2|"
+                                      "Tracking start requested (project id: %1)|aboutToStart %1|created|"
+                                      "Tracking started (project id: %1)|started %1|changed 1 0")
+                           .arg(QStringLiteral("%1"), QString::number(first)),
+                       s.project));
+        QVERIFY(!rec.last.value(first).active);
+        QCOMPARE(rec.last.value(first).keyboardHits, qint64(-1));
+        QCOMPARE(s.tracking->lastActivityDescription(), QStringLiteral("Re-entry"));
+
+        // Not tracking: a new activity starts the last tracked project.
+        s.tracking->requestStop();
+        s.tracking->submitNewActivity(QStringLiteral("Splashdown"));
+        QVERIFY(s.tracking->isTracking());
+        QCOMPARE(s.tracking->projectId(), s.project);
+        QCOMPARE(s.tracking->activityDescription(), QStringLiteral("Splashdown"));
+    }
+
+    void descriptionGoesToTheCurrentOrJustStoppedActivity()
+    {
+        Session s;
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        QSignalSpy updated(s.tracking.get(), &CAbstractTrackingManager::activityDescriptionUpdated);
+        s.tracking->requestStart(s.project, QStringLiteral("First"));
+        const int activity = s.tracking->activityId();
+        s.tracking->updateActivityDescription(QStringLiteral("While tracking"));
+        QCOMPARE(rec.last.value(activity).description, QStringLiteral("While tracking"));
+        QVERIFY(!updated.isEmpty());
+        QCOMPARE(updated.last().first().toString(), QStringLiteral("While tracking"));
+
+        s.tracking->requestStop();
+        const QDateTime end = rec.last.value(activity).endTime;
+        QTest::qWait(1100);
+        s.tracking->updateActivityDescription(QStringLiteral("After the stop"));
+        QCOMPARE(rec.last.value(activity).description, QStringLiteral("After the stop"));
+        // After the stop the end time stays where the stop put it.
+        QCOMPARE(rec.last.value(activity).endTime, end);
+        QCOMPARE(s.tracking->lastActivityDescription(), QStringLiteral("After the stop"));
+        QCOMPARE(rec.count(QStringLiteral("Updating last activity description to \"After the stop\"")), 1);
+    }
+
+    void reminderFollowsTheDescriptionInterval_data()
+    {
+        QTest::addColumn<double>("minutes");
+        QTest::addColumn<bool>("reminds");
+        QTest::newRow("every tick") << 0.0 << true;
+        QTest::newRow("never") << 9999999.0 << false;
+    }
+
+    void reminderFollowsTheDescriptionInterval()
+    {
+        QFETCH(double, minutes);
+        QFETCH(bool, reminds);
+        Session s;
+        s.app.settings->setting(ActivityDescriptionInterval)->setValue(minutes);
+        QSignalSpy reminders(s.tracking.get(), &CAbstractTrackingManager::remindUserOfChangingDescription);
+        QSignalSpy ticks(s.tracking.get(), &CAbstractTrackingManager::secondsElapsedSinceSessionStartChanged);
+        s.tracking->requestStart(s.project, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, 20000);
+        s.tracking->requestStop();
+        if (reminds)
+            QCOMPARE(reminders.count(), ticks.count());
+        else
+            QCOMPARE(reminders.count(), 0);
+    }
+
+    void removedProjectAndRemovedActivityAbort()
+    {
+        Session s;
+        auto projects = s.app.manager->projectList();
+        projects->update();
+        QTRY_VERIFY_WITH_TIMEOUT(projects->contains(s.otherProject), 20000);
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        s.tracking->requestStart(s.otherProject, QStringLiteral("Doomed"));
+        const int activity = s.tracking->activityId();
+        rec.events.clear();
+        projects->deleteProject(s.otherProject);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.tracking->isTracking(), 20000);
+        const QStringList aborted =
+            lines(QStringLiteral("Tracking is aborted|changed 0 0|stopped|projectRemoved %1"), s.otherProject);
+        QCOMPARE(rec.events.mid(0, aborted.size()), aborted);
+        QCOMPARE(rec.count(QStringLiteral("Currently tracked project has been removed. Stopping. (project id: %1)")
+                               .arg(s.otherProject)),
+                 1);
+        QCOMPARE(s.tracking->projectId(), 0);
+        // The abort leaves the activity id; its later removal aborts once more.
+        QCOMPARE(s.tracking->activityId(), activity);
+        QVERIFY(!rec.events.contains(QStringLiteral("stopRequested")));
+        // The project's activities went right after, the tracked one among them:
+        // that abort ran once more, without the removed-project signal.
+        QCOMPARE(rec.events.mid(aborted.size()), lines(QStringLiteral("Tracking is aborted|changed 0 0|stopped"), 0));
+        QCOMPARE(rec.count(QStringLiteral("Tracking is aborted")), 2);
+        const auto ids = s.activities->activityIds();
+        QVERIFY(std::find(ids.begin(), ids.end(), activity) == ids.end());
+    }
+
+    void signingOutStopsTracking()
+    {
+        Session s;
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        s.tracking->requestStart(s.project, QStringLiteral("Last orbit"));
+        const int activity = s.tracking->activityId();
+        s.app.signOut();
+        QVERIFY(!s.tracking->isTracking());
+        QVERIFY(rec.events.contains(QStringLiteral("Tracking stopped (project id: %1)").arg(s.project)));
+        QVERIFY(!rec.last.value(activity).active);
+    }
+
+    void quittingWhileTrackingFinishesAndSendsTheActivity()
+    {
+        Session s;
+        s.tracking->requestStart(s.project, QStringLiteral("Until quit"));
+        const int activity = s.tracking->activityId();
+        QTRY_VERIFY_WITH_TIMEOUT(serverActivity(s.app, s.activities.get(), activity), 20000);
+        const int apiId = s.activities->apiActivityId(activity);
+        QTest::qWait(1100);
+        LogCapture log;
+        s.app.quit();
+        // The final requests run before the quit returns: the end time arrived.
+        QVERIFY(!FakeApiBackend::field(s.app.backend->activities().value(apiId).lastUpdate, QStringLiteral("end_time"))
+                     .isEmpty());
+        const QStringList texts = log.texts();
+        const int saved = texts.indexOf(QStringLiteral("Saving work log to local storage"));
+        const int stopped = texts.indexOf(QStringLiteral("Tracking stopped (project id: %1)").arg(s.project));
+        QVERIFY(saved >= 0 && stopped > saved);
+    }
+};
+
+QTEST_MAIN(TestTrackingManager)
+#include "test_tracking_manager.moc"
