@@ -1,7 +1,7 @@
 #pragma once
-// What the tray window's tests and screenshots stand in for: a tray icon (the
+// What the tray window's screenshots stand in for: a tray icon (the
 // window keeps it for the window manager, which alone listens to its clicks)
-// and a tracking manager whose state the test sets and whose calls it records.
+// and a tracking manager whose state and clock the picture sets.
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "ui/tray/CAbstractSystemTrayIcon.h"
 
