@@ -5,6 +5,7 @@
 #include "core/projects/CAbstractUploadMonitor.h"
 #include "core/projects/CAbstractWorkLog.h"
 #include "core/server/availability/CAbstractInternetDetector.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/requirements/CTrackingRequirementsManager.h"
 #include "support/AppFixture.h"
@@ -140,6 +141,7 @@ private slots:
     void loaderWhileTheListIsFetched();
     void trackingShowsOnlyTheTrackedRow();
     void rowButtonsStartAndStop();
+    void offlineProjectRow();
     void startTimeWrittenOncePerRun();
     void descriptionAndSwitchLink();
     void commandsCloseTheWindowFirst();
@@ -389,6 +391,45 @@ void TestSystemTrayWindow::rowButtonsStartAndStop()
     QTest::mouseClick(tray.rowButton(tray.visibleRows().first()), Qt::LeftButton);
     QVERIFY(!tray.tracking->isTracking());
     QVERIFY(!tray.window->QWidget::isVisible());
+}
+
+void TestSystemTrayWindow::offlineProjectRow()
+{
+    STray tray(1);
+    tray.show();
+    auto offlineRow = [&tray]() -> CProjectListItem* {
+        for (CProjectListItem* row : tray.visibleRows())
+            if (row->projectId() == -1)
+                return row;
+        return nullptr;
+    };
+    QVERIFY(!offlineRow());
+    // Offline, the local project leads the list, in italics with its hint.
+    tray.goOffline();
+    QTRY_VERIFY(offlineRow());
+    QCOMPARE(tray.visibleRows().first(), offlineRow());
+    QVERIFY(offlineRow()->findChildren<QLabel*>().at(0)->styleSheet().contains(QStringLiteral("italic")));
+    QCOMPARE(tray.rowTime(offlineRow()), QStringLiteral("No tracked time"));
+    QCOMPARE(tray.rowButton(offlineRow())->text(), QStringLiteral("Start"));
+    QVERIFY(offlineRow()->findChild<QSvgWidget*>(QString(), Qt::FindDirectChildrenOnly));
+
+    // Time tracked offline: back online, the row offers to sync it.
+    tray.startTracking(-1);
+    QSignalSpy tick(tray.tracking.get(), &CAbstractTrackingManager::secondsElapsedSinceSessionStartChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(tick.count() >= 2, 10000);
+    tray.tracking->requestStop();
+    QVERIFY(tray.app.manager->activityManager()->hasOfflineActivities());
+    tray.app.manager->internetDetector()->setConnected(true);
+    QTRY_VERIFY_WITH_TIMEOUT(tray.app.manager->availabilityChecker()->isAvailable(), 20000);
+    QTRY_VERIFY(offlineRow() && tray.rowButton(offlineRow())->text() == QStringLiteral("Sync"));
+    const qint64 unsynced = tray.app.manager->activityManager()->offlineUnsyncedDuration();
+    QCOMPARE(tray.rowTime(offlineRow()).startsWith(QStringLiteral("Total: ")), unsynced != 0);
+    CFeedbackButton* sync = tray.rowButton(offlineRow());
+    QVERIFY(sync->styleSheet().contains(QStringLiteral("#eb9a43")));
+    QSignalSpy syncRequested(tray.window.get(), &CSystemTrayWindow::offlineProjectSyncRequested);
+    QTest::mouseClick(sync, Qt::LeftButton);
+    QCOMPARE(syncRequested.count(), 1);
+    QVERIFY(!tray.tracking->isTracking());
 }
 
 void TestSystemTrayWindow::startTimeWrittenOncePerRun()
