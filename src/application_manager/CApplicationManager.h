@@ -83,6 +83,8 @@ public:
     std::shared_ptr<CShortcutManager> shortcutManager() const { return m_shortcutManager; }
     std::shared_ptr<CAbstractInputActivityMonitor> inputMonitor() const { return m_inputMonitor; }
     std::shared_ptr<CAbstractIdleStatusChangeObserver> idleObserver() const { return m_idleObserver; }
+    std::shared_ptr<CAbstractInternetDetector> internetDetector() const { return m_internetDetector; }
+    std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
     std::shared_ptr<CAbstractActivityStorage> activityStorage() const { return m_activityStorage; }
     std::shared_ptr<CAbstractActivityDispatcher> activityDispatcher() const { return m_activityDispatcher; }
     std::shared_ptr<CAbstractActivityManager> activityManager() const { return m_activityManager; }
@@ -94,14 +96,12 @@ public:
     std::shared_ptr<CAbstractSettingList> settingList() const { return m_settingList; }
     std::shared_ptr<CAbstractErrorHandler> errorHandler() const { return m_deps.get<CAbstractErrorHandler>(); }
     std::shared_ptr<CAbstractNetworkAccessManager> networkAccessManager() const { return m_networkAccessManager; }
-    std::shared_ptr<CAbstractInternetDetector> internetDetector() const { return m_internetDetector; }
     std::shared_ptr<CAbstractCameraList> cameraList() const { return m_cameraList; }
     std::shared_ptr<CAbstractDescriptionStorage> descriptionStorage() const { return m_descriptionStorage; }
     std::shared_ptr<CAbstractManualTimeEntrySubmitter> manualTimeEntrySubmitter() const
     {
         return m_manualTimeEntrySubmitter;
     }
-    std::shared_ptr<CAbstractUploadMonitor> uploadMonitor() const { return m_uploadMonitor; }
     std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
     std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
     {

@@ -14,6 +14,7 @@
 #include "ui/windows/main_window/CMainWindowView.h"
 #include "ui/windows/main_window/merge_dialog/CMergeOfflineProjectDataDialog.h"
 #include "ui/windows/review_window/CReviewWindow.h"
+#include "ui/windows/system_tray_window/CSystemTrayWindow.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/login_dialog/CLoginDialog.h"
 #include "ui/windows/login_dialog/COfflineLoginDialog.h"
@@ -275,6 +276,13 @@ CAbstractWindow* CBasicWindowManager::createWindow(int windowType)
     case 5:
         window = new CReviewWindow(CReviewWindow::Deps(m_deps));
         break;
+    case 6: {
+        auto* trayWindow = new CSystemTrayWindow(CSystemTrayWindow::Deps(m_deps));
+        connect(trayWindow, &CSystemTrayWindow::offlineProjectSyncRequested, this,
+                &CBasicWindowManager::showMergeOfflineDataDialog);
+        window = trayWindow;
+        break;
+    }
     case 7:
         window = new CAboutDialog;
         break;

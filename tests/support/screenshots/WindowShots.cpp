@@ -1,4 +1,11 @@
 #include "WindowShots.h"
+#include "core/projects/CAbstractUploadMonitor.h"
+#include "core/projects/CAbstractWorkLog.h"
+#include "core/server/availability/CAbstractInternetDetector.h"
+#include "support/AppFixture.h"
+#include "support/TestTrayServices.h"
+#include "ui/windows/system_tray_window/CSystemTrayWindow.h"
+#include "ui/windows/system_tray_window/CSystemTrayWindowHeader.h"
 
 #include "ProjectListShots.h"
 #include "PreferencesShots.h"
@@ -249,6 +256,67 @@ CReviewWindow* reviewWindow()
     return window;
 }
 
+// The program's real services for the tray window, kept for the whole run; the
+// shots below go through its states in their order.
+PN::Test::AppFixture& trayServices()
+{
+    static PN::Test::AppFixture* fixture = [] {
+        auto* app = new PN::Test::AppFixture;
+        const QStringList names{QStringLiteral("Website redesign"), QStringLiteral("Quarterly report"),
+                                QStringLiteral("Customer onboarding and the long migration of the old accounts"),
+                                QStringLiteral("Mobile app"), QStringLiteral("Archive")};
+        for (const QString& name : names)
+            app->backend->addProject(name, app->userId);
+        app->start();
+        return app;
+    }();
+    return *fixture;
+}
+
+void waitForProjects(PN::Test::AppFixture& app)
+{
+    auto list = app.manager->projectList();
+    list->update();
+    for (int i = 0; i < 400 && (!list->isProjectListReceived() || list->isGetProjectListInProgress()); ++i)
+        QTest::qWait(50);
+}
+
+void signInTray(PN::Test::AppFixture& app)
+{
+    if (!app.manager->user()->isAuthenticated()) {
+        app.signIn();
+        waitForProjects(app);
+        const auto items = app.manager->projectList()->items();
+        // Worked on today and yesterday: their rows come first with a time.
+        app.manager->workLog()->insertItem(items.at(1).id, 2 * 3600 + 14 * 60, QDateTime::currentDateTime().addDays(-1));
+        app.manager->workLog()->insertItem(items.at(0).id, 47 * 60);
+    }
+    app.manager->internetDetector()->setConnected(true);
+    for (int i = 0; i < 200 && !app.manager->availabilityChecker()->isAvailable(); ++i)
+        QTest::qWait(50);
+}
+
+std::shared_ptr<PN::Test::TestTrackingManager> trayTracking()
+{
+    static auto tracking = std::make_shared<PN::Test::TestTrackingManager>();
+    return tracking;
+}
+
+QWidget* trayWindow()
+{
+    auto& app = trayServices();
+    return new CSystemTrayWindow(CSystemTrayWindow::Deps(
+        std::make_shared<PN::Test::TestTrayIcon>(), app.manager->user(), app.manager->projectList(), trayTracking(),
+        app.manager->workLog(), app.manager->internetDetector(), app.manager->availabilityChecker(),
+        app.manager->uploadMonitor(), tracker(), app.manager->activityManager()));
+}
+
+void showTray(QWidget* w)
+{
+    static_cast<CSystemTrayWindow*>(w)->show();
+}
+
+
 } // namespace
 
 QList<SWindowShot> windowShots(const QUrl& server)
@@ -322,6 +390,75 @@ QList<SWindowShot> windowShots(const QUrl& server)
              (void)QTest::qWaitForWindowExposed(w, 10000);
              QCursor::setPos(w->mapToGlobal(QPoint(60, 90)));
              QTest::qWait(600);
+         }},
+        {QStringLiteral("tray_window_signed_out"), trayWindow, showTray},
+        {QStringLiteral("tray_window"), trayWindow, [](QWidget* w) {
+             signInTray(trayServices());
+             showTray(w);
+         }},
+        {QStringLiteral("tray_window_menu"), trayWindow, [](QWidget* w) {
+             signInTray(trayServices());
+             showTray(w);
+             (void)QTest::qWaitForWindowExposed(w, 10000);
+             // Popped up inside the window, so that the picture of the window holds it.
+             w->findChild<CSystemTrayWindowHeader*>()->menu().popup(w->mapToGlobal(QPoint(90, 24)));
+             QTest::qWait(300);
+         }},
+        {QStringLiteral("tray_window_syncing"), trayWindow, [](QWidget* w) {
+             auto& app = trayServices();
+             signInTray(app);
+             app.manager->uploadMonitor()->addUpload(app.manager->projectList()->items().at(0).id);
+             showTray(w);
+         }},
+        {QStringLiteral("tray_window_tracking"), trayWindow, [](QWidget* w) {
+             auto& app = trayServices();
+             signInTray(app);
+             app.manager->uploadMonitor()->removeUpload(app.manager->projectList()->items().at(0).id);
+             auto tracking = trayTracking();
+             tracking->description = QStringLiteral("Sketching the new landing page with the marketing team");
+             tracking->start(app.manager->projectList()->items().at(0).id, 3600 + 23 * 60 + 45);
+             tracking->tick(3600 + 23 * 60 + 45);
+             showTray(w);
+         }},
+        {QStringLiteral("tray_window_tracking_unnamed"), trayWindow, [](QWidget* w) {
+             auto tracking = trayTracking();
+             tracking->description.clear();
+             tracking->tick(42);
+             showTray(w);
+         }},
+        {QStringLiteral("tray_window_tracking_offline"), trayWindow, [](QWidget* w) {
+             trayServices().manager->internetDetector()->setConnected(false);
+             showTray(w);
+             trayTracking()->tick(43);
+         }},
+        {QStringLiteral("tray_window_offline"), trayWindow, [](QWidget* w) {
+             trayTracking()->stop();
+             trayServices().manager->internetDetector()->setConnected(false);
+             showTray(w);
+         }},
+        {QStringLiteral("tray_window_loading"), trayWindow, [](QWidget* w) {
+             auto& app = trayServices();
+             signInTray(app);
+             app.signOut();
+             PN::Test::SScriptedReply slow;
+             slow.delayMs = 60000;
+             app.server.setReply("GET", QStringLiteral("/projects"), slow);
+             app.signIn();
+             app.manager->projectList()->update();
+             showTray(w);
+         }},
+        {QStringLiteral("tray_window_no_projects"), trayWindow, [](QWidget* w) {
+             auto& app = trayServices();
+             app.server.clearReplies("GET", QStringLiteral("/projects"));
+             app.signOut();
+             const QString email = QStringLiteral("nina@example.org");
+             app.backend->addUser(email, QStringLiteral("secret"), QStringLiteral("Nina"));
+             auto user = app.manager->user();
+             user->signIn(email, QStringLiteral("secret"));
+             for (int i = 0; i < 400 && !user->isAuthenticated(); ++i)
+                 QTest::qWait(50);
+             waitForProjects(app);
+             showTray(w);
          }},
     };
     shots += projectListShots();
