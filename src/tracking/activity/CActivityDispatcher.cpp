@@ -120,7 +120,7 @@ void CActivityDispatcher::sync()
         entry.type = UpdateActivityTrackingData;
         // The stamp of the state read: a write after it has a later stamp and
         // stays unsynced whatever the server confirms for this one.
-        entry.syncTime = qMin(QDateTime::currentMSecsSinceEpoch(), activity.lastChanged.toMSecsSinceEpoch());
+        entry.syncTime = activity.lastChanged.toMSecsSinceEpoch();
         entry.isQueued = true;
         entry.activity = activity;
         if (activity.activity.apiId == 0)

@@ -114,7 +114,12 @@ private slots:
         QVERIFY(!t.tracking->isTracking());
         QStringList expected{QStringLiteral("Screen locked"), QStringLiteral("Trying to suspend tracking"),
                              QStringLiteral("Tracking stop requested (project id: %1)").arg(t.project)};
-        QCOMPARE(log.texts().mid(0, 3), expected);
+        // Other services log meanwhile (an avatar download, a sync): only the order of these lines counts.
+        QStringList seen;
+        for (const QString& line : log.texts())
+            if (expected.contains(line))
+                seen.append(line);
+        QCOMPARE(seen.mid(0, 3), expected);
         QCOMPARE(log.count(QStringLiteral("Tracking suspended (project id: %1)").arg(t.project)), 1);
 
         QVERIFY(screen("Unlocked"));

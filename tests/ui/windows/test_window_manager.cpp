@@ -3,6 +3,10 @@
 // reactions to availability, session expiry and the offline-data merge.
 #include "ui/windows/CBasicWindowQt.h"
 #include "ui/windows/CWindowManager_Lin.h"
+#include "ui/windows/activity_window/CActivityWindow.h"
+#include "ui/windows/main_window/CMainWindowView.h"
+#include "ui/windows/preferences_window/CPreferencesWindow_Lin.h"
+#include "ui/windows/system_tray_window/CSystemTrayWindow.h"
 
 #include "RecordingDelegate.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
@@ -186,7 +190,6 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::newRow("reminder") << 2;
-        QTest::newRow("preferences, not built yet") << 8;
         QTest::newRow("unknown") << 42;
     }
 
@@ -202,6 +205,19 @@ private slots:
         QVERIFY(f.manager->journal.isEmpty());
         QCOMPARE(log.texts().size(), 1);
         QCOMPARE(log.levelOf(log.texts().first()), QxtLogger::WarningLevel);
+    }
+
+    // Showing creates the window of its type even when the window refuses to be shown.
+    void windowsOfTheOtherTypesAreBuilt()
+    {
+        Fixture f;
+        f.manager->recorded.clear();
+        for (int type : {0, 1, 6, 8})
+            f.manager->showWindow(type);
+        QVERIFY(dynamic_cast<CMainWindowView*>(f.manager->window(0)));
+        QVERIFY(dynamic_cast<CActivityWindow*>(f.manager->window(1)));
+        QVERIFY(dynamic_cast<CSystemTrayWindow*>(f.manager->window(6)));
+        QVERIFY(dynamic_cast<CPreferencesWindow_Lin*>(f.manager->window(8)));
     }
 
     void realWindowsOfTheKnownTypes()
