@@ -56,16 +56,19 @@ private slots:
         QCOMPARE(rec.last.value(first).keyboardHits, qint64(2));
         QCOMPARE(rec.last.value(first).mouseClicks, qint64(1));
         QVERIFY(input->isMonitoring());
-        QVERIFY(xdotool("mousedown 1 sleep 0.2 mouseup 1"));
-        QTRY_COMPARE_WITH_TIMEOUT(input->mouseClicks(), qint64(1), 10000);
+        // The reset reaches the monitor's thread by event: click only once it is done.
+        QTRY_COMPARE_WITH_TIMEOUT(input->keyboardHits(), qint64(0), 10000);
+        QVERIFY(xdotool("keydown d sleep 0.2 keyup d"));
+        QTRY_COMPARE_WITH_TIMEOUT(input->keyboardHits(), qint64(1), 10000);
 
         // Suspend and resume: the monitor runs on, the resumed activity counts anew.
         tracking->suspend();
         QVERIFY(input->isMonitoring());
-        QCOMPARE(rec.last.value(second).keyboardHits, qint64(0));
-        QCOMPARE(rec.last.value(second).mouseClicks, qint64(1));
+        QCOMPARE(rec.last.value(second).keyboardHits, qint64(1));
+        QCOMPARE(rec.last.value(second).mouseClicks, qint64(0));
+        // While suspended the monitor counts on; the resume starts the next activity at 0.
         QVERIFY(xdotool("keydown c sleep 0.2 keyup c"));
-        QTRY_COMPARE_WITH_TIMEOUT(input->keyboardHits(), qint64(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(input->keyboardHits(), qint64(2), 10000);
         tracking->resume();
         const int third = tracking->activityId();
         QVERIFY(third != second);
