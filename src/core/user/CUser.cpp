@@ -255,7 +255,9 @@ void CUser::onLoginFinished(const SApiRequestResult& result)
     m_offline = false;
     m_accessToken = login->accessToken;
     m_userInfo = login->userInfo;
-    m_reloginAfterOfflineRequired = true;
+    // A password sign-in opens a fresh online session: a later refusal of its
+    // token is an expired session, not the return from offline work.
+    m_reloginAfterOfflineRequired = false;
 
     m_newPasswordHash = passwordHash;
     saveUserData();

@@ -141,6 +141,8 @@ private:
     bool m_logoutInProgress = false;
     bool m_getUserInfoInProgress = false;
     bool m_offline = false;
+    // Set by an offline sign-in, cleared by a password sign-in: whether a
+    // refused token calls for the re-login after offline work.
     bool m_reloginAfterOfflineRequired = false;
     uint m_avatarDownloadRequestId = 0;
     QString m_accessToken;

@@ -370,9 +370,30 @@ private slots:
         QVERIFY(!f->user->isAuthenticated());
     }
 
+    // A session opened by password expires as such (the re-login after
+    // offline work is only for sessions opened offline), also when the
+    // password sign-in ended an offline session.
+    void unauthorizedOtherRequestExpiresSession_data()
+    {
+        QTest::addColumn<bool>("afterOffline");
+        QTest::newRow("password sign-in") << false;
+        QTest::newRow("password sign-in after offline work") << true;
+    }
+
     void unauthorizedOtherRequestExpiresSession()
     {
-        QVERIFY(f->signIn(kEmail, kPassword));
+        QFETCH(bool, afterOffline);
+        if (afterOffline) {
+            signInOfflineAfterOnline();
+            f->user->logout();
+            f->availability->setAvailable(true);
+            QSignalSpy signedIn(f->user.get(), &CUser::signedIn);
+            f->user->signIn(kEmail, kPassword);
+            QVERIFY(signedIn.wait(20000));
+            QCOMPARE(signedIn.first().at(1).value<CUser::SignInType>(), CUser::ReloginFromOffline);
+        } else {
+            QVERIFY(f->signIn(kEmail, kPassword));
+        }
         f->backend.revokeTokens(m_userId);
         SignalRecorder recorder(f->user.get());
         f->communicator->sendRequest(new CGetProjectListRequest);
@@ -380,7 +401,7 @@ private slots:
         QCOMPARE(recorder.withoutAvatar(),
                  QStringList({QStringLiteral("authenticatedChanged(false)"), QStringLiteral("signedOff"),
                               QStringLiteral("userInfoChanged"), QStringLiteral("logoutInProgressChanged(false)"),
-                              QStringLiteral("sessionExpired(%1,true)").arg(kEmail)}));
+                              QStringLiteral("sessionExpired(%1,false)").arg(kEmail)}));
     }
 
     void avatarDownload()

@@ -334,9 +334,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.manager->isWindowVisible(3), 20000);
         auto* dialog = qobject_cast<CLoginDialog*>(f.object(3));
         QVERIFY(dialog);
-        // 1 after a session that began offline-capable, 2 otherwise: as the session says.
+        // A session opened by password has expired: reason 2.
         QCOMPARE(expired.size(), 1);
-        QCOMPARE(dialog->reloginReason(), expired.first().at(1).toBool() ? 1 : 2);
+        QCOMPARE(expired.first().at(1).toBool(), false);
+        QCOMPARE(dialog->reloginReason(), 2);
         // Made through the show sequence: delegate, init and announcement.
         QVERIFY(f.manager->journal.contains(QStringLiteral("windowCreated 3")));
         QCOMPARE(f.delegate->calls.count(QStringLiteral("initWindow")), 1);
