@@ -60,8 +60,18 @@ std::vector<QString> CDescriptionStorageDb::descriptions(PN::Api::ProjectId proj
     return texts;
 }
 
+bool CDescriptionStorageDb::isStoring() const
+{
+    if (!m_tableName.isEmpty())
+        return true;
+    logWarning("Nobody is signed in: the activity descriptions are not stored");
+    return false;
+}
+
 void CDescriptionStorageDb::removeDescription(PN::Api::ProjectId projectId, const QString& text)
 {
+    if (!isStoring())
+        return;
     const auto found = m_projects.find(projectId);
     if (found != m_projects.end()) {
         EntryList& entries = found->second.entries;
@@ -111,6 +121,8 @@ std::vector<QString> CDescriptionStorageDb::findDescriptions(PN::Api::ProjectId 
 void CDescriptionStorageDb::addDescription(PN::Api::ProjectId projectId, const QString& text)
 {
     logInfo(QStringLiteral("Adding activity description \"%1\" for project %2 to storage").arg(text).arg(projectId));
+    if (!isStoring())
+        return;
     const qint64 time = now();
     if (text.isEmpty()) {
         m_emptyDescriptionTimes[projectId] = time;
@@ -178,7 +190,12 @@ void CDescriptionStorageDb::onSignedIn()
         save();
 }
 
-void CDescriptionStorageDb::onSignedOff() { m_projects.clear(); }
+void CDescriptionStorageDb::onSignedOff()
+{
+    m_projects.clear();
+    // Until the next sign-in there is no table; the last user's stays as it is.
+    m_tableName.clear();
+}
 
 bool CDescriptionStorageDb::convertLegacyTables(const QString& email)
 {
@@ -240,6 +257,8 @@ void CDescriptionStorageDb::load(const QString& email)
 
 void CDescriptionStorageDb::save()
 {
+    if (m_tableName.isEmpty())
+        return;
     // The function runs later on the database thread: it gets the rows as
     // they are now, never the live map.
     QList<QVariantList> rows;

@@ -50,6 +50,8 @@ private:
     void onSignedOff();
     bool convertLegacyTables(const QString& email);
     void load(const QString& email);
+    // false, with a warning, while nobody is signed in.
+    bool isStoring() const;
     void save();
     qint64 now() const;
     static void sortAndMark(SProjectRecord& record);

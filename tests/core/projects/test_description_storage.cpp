@@ -251,6 +251,32 @@ private slots:
         QCOMPARE(m_store->lastDescription(5), QStringLiteral("Ann's work"));
     }
 
+    // A description handed in while nobody is signed in (a tracking stop that
+    // arrives after the sign-off) has no table to go to: it is dropped with a
+    // warning, and the last user's table stays as it was.
+    void nothingIsStoredWhileNobodyIsSignedIn()
+    {
+        LogCapture log;
+        m_store->addDescription(5, QStringLiteral("before any sign-in"));
+        m_store->removeDescription(5, QStringLiteral("before any sign-in"));
+        QVERIFY(m_store->descriptions(5).empty());
+        QVERIFY(m_fixture->signIn(kAnn));
+        QVERIFY(m_store->descriptions(5).empty());
+        m_store->addDescription(5, QStringLiteral("Ann's work"));
+        QVERIFY(m_fixture->signOff());
+
+        m_store->addDescription(5, QStringLiteral("after the sign-off"));
+        m_store->removeDescription(5, QStringLiteral("Ann's work"));
+        QVERIFY(m_store->descriptions(5).empty());
+        const QString dropped = QStringLiteral("Nobody is signed in: the activity descriptions are not stored");
+        QCOMPARE(log.count(dropped), 4);
+        QCOMPARE(log.levelOf(dropped), QxtLogger::WarningLevel);
+
+        QVERIFY(m_fixture->signIn(kAnn));
+        QCOMPARE(m_store->descriptions(5), (Texts{QStringLiteral("Ann's work")}));
+        QVERIFY(m_fixture->errors->fatalMessage().isEmpty());
+    }
+
 private:
     std::unique_ptr<ProjectsFixture> m_fixture;
     std::shared_ptr<CDescriptionStorageDb> m_store;
