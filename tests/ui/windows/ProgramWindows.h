@@ -1,0 +1,136 @@
+#pragma once
+// The windows of a pendulo process under test, seen from outside: found with
+// xdotool among the visible windows of its process id, driven with real key
+// presses and clicks (XTEST), and grabbed from the X server.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
+#include <QStringList>
+#include <QTest>
+
+namespace PN::Test {
+
+struct SProgramWindow
+{
+    QString id;
+    QRect geometry;   // on the screen
+    bool isValid() const { return !id.isEmpty(); }
+};
+
+class ProgramWindows
+{
+public:
+    explicit ProgramWindows(qint64 pid = 0) : m_pid(pid) {}
+    void setProcessId(qint64 pid) { m_pid = pid; }
+
+    static QString xdotool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        if (!process.waitForFinished(20000))
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // The visible window of the process with this size, if there is one now.
+    SProgramWindow find(QSize size) const
+    {
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(m_pid), QStringLiteral("--name"), QStringLiteral(".*")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            const QRect geometry = geometryOf(id);
+            if (geometry.size() == size)
+                return {id, geometry};
+        }
+        return {};
+    }
+
+    // Waits for that window and gives it the keyboard.
+    SProgramWindow waitAndFocus(QSize size, int timeoutMs = 30000) const
+    {
+        SProgramWindow window;
+        (void)QTest::qWaitFor([&] { return (window = find(size)).isValid(); }, timeoutMs);
+        if (window.isValid())
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id});
+        return window;
+    }
+
+    static void keys(const QStringList& names)
+    {
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                            QStringLiteral("120")}
+                + names);
+    }
+
+    static void type(const QString& text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                 QStringLiteral("40"), text});
+    }
+
+    // A left click at a point of the window.
+    static void click(const SProgramWindow& window, QPoint at)
+    {
+        const QPoint screen = window.geometry.topLeft() + at;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()),
+                 QString::number(screen.y()), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // What the X server shows of the window in rect (window coordinates).
+    static QImage grab(const SProgramWindow& window, QRect rect)
+    {
+        const QRect onScreen = rect.translated(window.geometry.topLeft());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Mean difference per channel, 0..255; 255 for images of different sizes.
+    static double difference(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.isNull())
+            return 255;
+        const QImage x = a.convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int row = 0; row < x.height(); ++row) {
+            const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+            const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+            for (int col = 0; col < x.width(); ++col)
+                sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                    + std::abs(qBlue(p[col]) - qBlue(q[col]));
+        }
+        return sum / (3.0 * x.width() * x.height());
+    }
+
+private:
+    static QRect geometryOf(const QString& id)
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        const QStringList lines =
+            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (line.startsWith(QLatin1String("X=")))
+                x = value.toInt();
+            else if (line.startsWith(QLatin1String("Y=")))
+                y = value.toInt();
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                w = value.toInt();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                h = value.toInt();
+        }
+        return QRect(x, y, w, h);
+    }
+
+    qint64 m_pid = 0;
+};
+
+} // namespace PN::Test

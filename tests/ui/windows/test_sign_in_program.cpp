@@ -1,0 +1,437 @@
+// Signing in with the real program under Xvfb: the pendulo binary in a private
+// HOME against the fake API server on 127.0.0.1 (stopped: unreachable), the
+// token in gnome-keyring, a stub browser, real key presses and clicks. What it
+// did is read from its log, its settings file, its database, the requests the
+// fakes received and what the X server shows. Several cases share one start.
+#include "ProgramWindows.h"
+#include "core/common/Helpers.h"
+#include "support/CProgramRunner.h"
+#include "support/FakeAnalyticsEndpoint.h"
+#include "support/FakeApiBackend.h"
+#include "support/FakeApiServer.h"
+#include "support/RecordingUsageTracker.h"
+#include "support/UserFixture.h"
+#include "support/XdgOpenStub.h"
+#include "ui/config/UiConfig.h"
+#include "ui/widgets/CLoginLineEdit.h"
+#include "ui/windows/login_dialog/CLoginDialog.h"
+#include "ui/windows/tour_dialog/CTourDialog.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <csignal>
+#include <memory>
+
+using namespace PN::Test;
+
+namespace {
+
+const QString kAnn = QStringLiteral("ann@example.com");
+const QString kPassword = QStringLiteral("secret");
+const QSize kTourSize(452, 530);
+const QSize kLoginSize(338, 433);
+const QSize kOfflineLoginSize(336, 430);
+
+QString sqlValue(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// Runs statements on the program's database file; the rows of a query.
+QList<QStringList> sql(const QString& path, const QStringList& statements)
+{
+    QList<QStringList> rows;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            for (const QString& statement : statements) {
+                QSqlQuery query(db);
+                if (!query.exec(statement))
+                    qWarning() << "SQL failed:" << statement << query.lastError().text();
+                while (query.next()) {
+                    QStringList row;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        row << query.value(i).toString();
+                    rows << row;
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+} // namespace
+
+class TestSignInProgram : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Where the program's widgets are, and how the texts it may show look:
+    // measured on the same windows built here with the same fonts and sheets.
+    QPoint m_tourNext;
+    QPoint m_signUp;
+    QPoint m_reloginPassword;
+    QRect m_explanation;
+    QImage m_reasonText[3];
+
+    std::unique_ptr<XdgOpenStub> m_browser;
+    FakeAnalyticsEndpoint m_analytics;
+    std::unique_ptr<FakeApiServer> m_server;
+    std::unique_ptr<FakeApiBackend> m_backend;
+    quint16 m_port = 0;
+    int m_annId = 0;
+    // One HOME for every start, as on a user's machine.
+    std::unique_ptr<CProgramRunner> m_runner;
+    ProgramWindows m_windows;
+
+    void startServer()
+    {
+        m_server = std::make_unique<FakeApiServer>();
+        QVERIFY(m_server->start(m_port));
+        m_port = m_server->port();
+        m_backend = std::make_unique<FakeApiBackend>(m_server.get());
+        m_annId = m_backend->addUser(kAnn, kPassword, QStringLiteral("Ann"));
+    }
+    void stopServer()
+    {
+        m_backend.reset();
+        m_server.reset();
+    }
+    void startProgram()
+    {
+        QVERIFY(m_runner->start({QStringLiteral("--server-endpoint"), QStringLiteral("http://127.0.0.1:%1/").arg(m_port)}));
+        m_windows.setProcessId(m_runner->processId());
+    }
+    void quitProgram()
+    {
+        m_runner->sendSignal(SIGTERM);
+        const SProgramResult result = m_runner->finish(20000);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+    }
+
+    QByteArray log() const
+    {
+        QFile file(m_runner->logFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool waitForLogCount(const QByteArray& text, int count, int timeoutMs = 30000)
+    {
+        const bool found = QTest::qWaitFor([&] { return log().count(text) >= count; }, timeoutMs);
+        if (!found)
+            qWarning().noquote() << "Waited in vain for" << count << "x" << text << "\n--- log:\n" << log().right(6000);
+        return found;
+    }
+    QVariant iniValue(const QString& key) const
+    {
+        return QSettings(m_runner->configDir() + QStringLiteral("/Pendulo/settings.ini"), QSettings::IniFormat).value(key);
+    }
+    QString databasePath() const { return m_runner->dataDir() + QStringLiteral("/Pendulo/Pendulo.db"); }
+    QStringList usageTitles() const
+    {
+        QStringList titles;
+        for (const QJsonObject& event : m_analytics.events()) {
+            const QJsonValue batch = event.value(QStringLiteral("batch"));
+            const QJsonArray items = batch.isArray() ? batch.toArray() : QJsonArray{event};
+            for (const QJsonValue& item : items)
+                titles << item.toObject().value(QStringLiteral("properties")).toObject().value(QStringLiteral("title")).toString();
+        }
+        return titles;
+    }
+    QString lastSignInEmail() const
+    {
+        const auto posts = m_server->requests("POST", QStringLiteral("/sessions"));
+        if (posts.isEmpty())
+            return {};
+        const auto& post = posts.last();
+        return post.hasFormValue(QStringLiteral("email"))
+            ? post.formValue(QStringLiteral("email"))
+            : QJsonDocument::fromJson(post.body).object().value(QStringLiteral("email")).toString();
+    }
+    int signInPosts() const { return m_server ? int(m_server->requests("POST", QStringLiteral("/sessions")).size()) : 0; }
+
+    void measureWindows();
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void freshStartTourThenTheLoginDialog();
+    void loginOutcomes_data();
+    void loginOutcomes();
+    void returnSignsInWithoutTheButtonEvent();
+    void expiredSessionShowsTheReloginPage();
+    void offlineSignInWithThePassword();
+    void serverBackBringsTheLoginDialogWithTheAddress();
+};
+
+void TestSignInProgram::measureWindows()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
+    for (const char* font : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Light.ttf", ":/fonts/Lato-Regular.ttf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+    qApp->setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
+
+    {
+        CTourDialog tour{CTourDialog::Deps(std::make_shared<RecordingUsageTracker>())};
+        tour.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tour));
+        QCOMPARE(tour.size(), kTourSize);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&tour, Qt::Key_Right);
+        auto* next = tour.findChild<QPushButton*>(QStringLiteral("c_next"));
+        QCOMPARE(next->text(), QStringLiteral("Get Started"));
+        m_tourNext = next->mapTo(&tour, next->rect().center());
+    }
+
+    UserFixture user;
+    user.createUser();
+    CLoginDialog login(CLoginDialog::Deps(user.user, user.settings, user.communicator,
+                                          std::make_shared<RecordingUsageTracker>()));
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QCOMPARE(login.size(), kLoginSize);
+    auto* signUp = login.findChild<QLabel*>(QStringLiteral("c_signUp"));
+    m_signUp = signUp->mapTo(&login, signUp->rect().center());
+    auto* explanation = login.findChild<QLabel*>(QStringLiteral("c_explanationMessage"));
+    for (int reason : {1, 2}) {
+        login.setReloginReason(reason);
+        QTRY_VERIFY(explanation->isVisible());
+        m_explanation = QRect(explanation->mapTo(&login, QPoint(0, 0)), explanation->size());
+        QApplication::processEvents();
+        m_reasonText[reason] = login.grab(m_explanation).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    auto* password = login.findChild<CLoginLineEdit*>(QStringLiteral("c_password"));
+    m_reloginPassword = password->mapTo(&login, password->rect().center());
+    QVERIFY(ProgramWindows::difference(m_reasonText[1], m_reasonText[2]) > 1.0);
+}
+
+void TestSignInProgram::initTestCase()
+{
+    measureWindows();
+    // Before the runner copies PATH.
+    m_browser = std::make_unique<XdgOpenStub>();
+    QVERIFY(m_analytics.start());
+    startServer();
+    m_runner = std::make_unique<CProgramRunner>();
+    m_runner->setEnvironment(QStringLiteral("PN_USAGE_ANALYTICS_URL"), m_analytics.baseUrl());
+    m_runner->setEnvironment(QStringLiteral("PN_PROJECT_LIST_POLL_INTERVAL"), QStringLiteral("2000"));
+    m_runner->setEnvironment(QStringLiteral("PN_DISABLE_SENDING_SETTINGS"), QStringLiteral("YES"));
+}
+
+void TestSignInProgram::cleanupTestCase()
+{
+    if (m_runner && m_runner->process() && m_runner->process()->state() != QProcess::NotRunning)
+        quitProgram();
+}
+
+// First start: the tour, show-tour written at once; the keyboard goes through
+// it to "Get Started", and the login dialog that follows has the e-mail edit
+// focused; "Remember Me" and "Sign Up Now" act at once.
+void TestSignInProgram::freshStartTourThenTheLoginDialog()
+{
+    startProgram();
+    QVERIFY(m_runner->waitForLog("Showing tour dialog", 30000));
+    SProgramWindow tour = m_windows.waitAndFocus(kTourSize);
+    QVERIFY(tour.isValid());
+    QCOMPARE(iniValue(QStringLiteral("show-tour")).toString(), QStringLiteral("false"));
+
+    ProgramWindows::keys({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"),
+                          QStringLiteral("Right"), QStringLiteral("Right")});
+    // Each arrow press is announced as a slide-button use once it is handled.
+    QTRY_COMPARE_WITH_TIMEOUT(usageTitles().count(QStringLiteral("Tour Slide Button")), 5, 20000);
+    ProgramWindows::click(tour, m_tourNext);
+    QVERIFY(m_runner->waitForLog("Showing login dialog", 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(usageTitles().contains(QStringLiteral("Tour Get Started")), 20000);
+    QVERIFY(!usageTitles().contains(QStringLiteral("Tour Next Slide")));
+    QVERIFY(!usageTitles().contains(QStringLiteral("Skip Tour")));
+
+    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    QVERIFY(login.isValid());
+    // The e-mail edit has the focus: typing lands there, Return moves on.
+    ProgramWindows::type(kAnn);
+    ProgramWindows::keys({QStringLiteral("Return")});
+    // From the password to "Remember Me", unticked with the space bar: written at once.
+    QVERIFY(iniValue(QStringLiteral("remember-me")).toString() != QLatin1String("false"));
+    ProgramWindows::keys({QStringLiteral("Tab"), QStringLiteral("space")});
+    QTRY_COMPARE_WITH_TIMEOUT(iniValue(QStringLiteral("remember-me")).toString(), QStringLiteral("false"), 20000);
+    ProgramWindows::keys({QStringLiteral("shift+Tab")});
+
+    ProgramWindows::click(login, m_signUp);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_browser->openedUrls().isEmpty(), 20000);
+    QCOMPARE(m_browser->openedUrls(),
+             QStringList{PN::Ui::Config::webAppUrl() + QStringLiteral("/signup?as=freelancer&uiSource=Desktop%20Client")});
+    QVERIFY(m_server->requests("POST", QStringLiteral("/sessions")).isEmpty());
+}
+
+void TestSignInProgram::loginOutcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QByteArray>("logged");
+
+    QTest::newRow("401") << 401 << QByteArray("{}") << true << QByteArray();
+    QTest::newRow("500") << 500 << QByteArray("{}") << true << QByteArray();
+    QTest::newRow("403") << 403 << QByteArray("{}") << true << QByteArray();
+    QTest::newRow("no answer") << 0 << QByteArray() << false << QByteArray();
+    QTest::newRow("server message") << 401 << QByteArray(R"({"message":"Your account is locked"})") << true
+                                    << QByteArray("Login failure, server sent message: \"Your account is locked\"");
+}
+
+// Each refusal ends the busy state and gives the password edit the focus
+// again: the next password typed there and Return send the next sign-in.
+void TestSignInProgram::loginOutcomes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, answer);
+    QFETCH(QByteArray, logged);
+
+    const int posts = signInPosts();
+    const int failures = int(log().count("Failed to log in (request id:"));
+    m_server->queueReply("POST", QStringLiteral("/sessions"),
+                         answer ? SScriptedReply::respond(status, body) : SScriptedReply::dropConnection());
+    ProgramWindows::keys({QStringLiteral("ctrl+a")});
+    ProgramWindows::type(QStringLiteral("wrong-%1").arg(posts));
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 30000));
+    QCOMPARE(lastSignInEmail(), kAnn);
+    QVERIFY(waitForLogCount("Failed to log in (request id:", failures + 1));
+    if (!logged.isEmpty())
+        QVERIFY(waitForLogCount(logged, 1));
+    QVERIFY(!log().contains("Logged in successfully"));
+}
+
+void TestSignInProgram::returnSignsInWithoutTheButtonEvent()
+{
+    ProgramWindows::keys({QStringLiteral("ctrl+a")});
+    ProgramWindows::type(kPassword);
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    QCOMPARE(lastSignInEmail(), kAnn);
+    QVERIFY(!usageTitles().contains(QStringLiteral("Sign In")));
+}
+
+// The server refuses the token of the signed-in session: the login dialog
+// comes back on its re-login page with the session-expired text, and the
+// password typed there signs the same user in again.
+void TestSignInProgram::expiredSessionShowsTheReloginPage()
+{
+    const int shown = int(log().count("Showing login dialog"));
+    m_backend->revokeTokens(m_annId);
+    QVERIFY(m_runner->waitForLog("Failed to log in (not authorized)", 30000));
+    QVERIFY(waitForLogCount("Showing login dialog", shown + 1));
+    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    QVERIFY(login.isValid());
+    // What the page shows, compared with the two texts it may show.
+    const auto differences = [&] {
+        const QImage shownText = ProgramWindows::grab(login, m_explanation);
+        return qMakePair(ProgramWindows::difference(shownText, m_reasonText[2]),
+                         ProgramWindows::difference(shownText, m_reasonText[1]));
+    };
+    QPair<double, double> d;
+    QTRY_VERIFY2_WITH_TIMEOUT((d = differences()).first < 2.0,
+                              qPrintable(QStringLiteral("difference to the session-expired text %1, to the "
+                                                        "connection-restored text %2").arg(d.first).arg(d.second)),
+                              10000);
+    QVERIFY(d.first < d.second);
+
+    const int posts = signInPosts();
+    ProgramWindows::click(login, m_reloginPassword);
+    ProgramWindows::type(kPassword);
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 30000));
+    QCOMPARE(lastSignInEmail(), kAnn);
+    QVERIFY(waitForLogCount("Logged in, about to show main window", 2));
+    quitProgram();
+
+    // Remembered in the real database (readable once the program is gone).
+    const auto rows = sql(databasePath(), {QStringLiteral("SELECT email, logged FROM users")});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(0), kAnn);
+    QVERIFY(qAbs(QDateTime::fromString(rows.first().value(1), Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 120);
+}
+
+// Server down: the offline login dialog lists the addresses of the last 90
+// days only and asks for the password of the last online sign-in.
+void TestSignInProgram::offlineSignInWithThePassword()
+{
+    stopServer();
+    // Ann signed in 10 days ago; an address of 200 days ago is not offered.
+    const QString tenDaysAgo = Util::toIsoStringWithOffset(QDateTime::currentDateTime().addDays(-10));
+    const QString longAgo = Util::toIsoStringWithOffset(QDateTime::currentDateTime().addDays(-200));
+    sql(databasePath(), {QStringLiteral("UPDATE users SET logged = %1 WHERE email = %2").arg(sqlValue(tenDaysAgo), sqlValue(kAnn)),
+                         QStringLiteral("INSERT INTO users (email, logged) VALUES ('old@example.com', %1)").arg(sqlValue(longAgo))});
+
+    startProgram();
+    QVERIFY(m_runner->waitForLog("Application is offline", 30000));
+    SProgramWindow offline = m_windows.waitAndFocus(kOfflineLoginSize);
+    QVERIFY(offline.isValid());
+    // The list has Ann alone: stepping down in it stays on her address.
+    ProgramWindows::keys({QStringLiteral("shift+Tab"), QStringLiteral("Down"), QStringLiteral("Tab")});
+    ProgramWindows::type(QStringLiteral("not-her-password"));
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_runner->waitForLog("Offline sign-in refused: The password does not match the last online sign-in of ann@example.com.", 30000));
+    QCOMPARE(log().count("Logging in as offline user "), 1);
+    QVERIFY(!log().contains("Logging in as offline user old@example.com"));
+
+    ProgramWindows::type(kPassword);
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    QCOMPARE(log().count("Logging in as offline user ann@example.com"), 2);
+    quitProgram();
+    // The offline sign-in is recorded as Ann's latest.
+    const auto rows = sql(databasePath(), {QStringLiteral("SELECT logged FROM users WHERE email = %1").arg(sqlValue(kAnn))});
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(qAbs(QDateTime::fromString(rows.first().value(0), Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 120);
+}
+
+// Server down at the start, then back: the offline login dialog gives way to
+// the login dialog, which keeps the address chosen offline.
+void TestSignInProgram::serverBackBringsTheLoginDialogWithTheAddress()
+{
+    // Bob signed in here yesterday; Ann (just now) comes first in the list.
+    sql(databasePath(), {QStringLiteral("INSERT INTO users (email, logged) VALUES ('bob@example.com', %1)")
+                             .arg(sqlValue(Util::toIsoStringWithOffset(QDateTime::currentDateTime().addDays(-1))))});
+    startProgram();
+    QVERIFY(m_runner->waitForLog("Application is offline", 30000));
+    QVERIFY(m_windows.waitAndFocus(kOfflineLoginSize).isValid());
+    ProgramWindows::keys({QStringLiteral("shift+Tab"), QStringLiteral("Down")});
+
+    startServer();
+    m_backend->addUser(QStringLiteral("bob@example.com"), QStringLiteral("bobs-secret"));
+    // The next ping finds the server (they are 30 s apart).
+    QVERIFY(m_runner->waitForLog("Application is online", 45000));
+    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    QVERIFY(login.isValid());
+    QVERIFY(!m_windows.find(kOfflineLoginSize).isValid());
+    // The e-mail edit holds Bob's address: Return moves on to the password.
+    ProgramWindows::keys({QStringLiteral("Return")});
+    ProgramWindows::type(QStringLiteral("bobs-secret"));
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), 1, 30000));
+    QCOMPARE(lastSignInEmail(), QStringLiteral("bob@example.com"));
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    quitProgram();
+}
+
+QTEST_MAIN(TestSignInProgram)
+#include "test_sign_in_program.moc"
