@@ -14,6 +14,7 @@
 #include "support/XdgOpenStub.h"
 #include "ui/config/UiConfig.h"
 #include "ui/widgets/CLoginLineEdit.h"
+#include "ui/widgets/CNotificationPanel.h"
 #include "ui/windows/login_dialog/CLoginDialog.h"
 #include "ui/windows/tour_dialog/CTourDialog.h"
 
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,6 +93,10 @@ private:
     QPoint m_reloginPassword;
     QRect m_explanation;
     QImage m_reasonText[3];
+    // The strip at the top with each message the login dialog may show; the
+    // empty text: no strip.
+    QRect m_panel;
+    QHash<QString, QImage> m_panelTexts;
 
     std::unique_ptr<XdgOpenStub> m_browser;
     FakeAnalyticsEndpoint m_analytics;
@@ -168,6 +174,23 @@ private:
     }
     int signInPosts() const { return m_server ? int(m_server->requests("POST", QStringLiteral("/sessions")).size()) : 0; }
 
+    // The message of the login dialog's strip that the screen shows; the
+    // empty text for none, "?" for something else.
+    QString shownMessage(const SProgramWindow& login) const
+    {
+        const QImage strip = ProgramWindows::grab(login, m_panel);
+        QString nearest = QStringLiteral("?");
+        double best = 2.0;
+        for (auto it = m_panelTexts.cbegin(); it != m_panelTexts.cend(); ++it) {
+            const double difference = ProgramWindows::difference(strip, it.value());
+            if (difference < best) {
+                best = difference;
+                nearest = it.key();
+            }
+        }
+        return nearest;
+    }
+
     void measureWindows();
 
 private slots:
@@ -217,6 +240,24 @@ void TestSignInProgram::measureWindows()
         m_explanation = QRect(explanation->mapTo(&login, QPoint(0, 0)), explanation->size());
         QApplication::processEvents();
         m_reasonText[reason] = login.grab(m_explanation).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    login.setReloginReason(0);
+    auto* panel = dynamic_cast<CNotificationPanel*>(login.findChild<QFrame*>(QStringLiteral("CNotificationPanel")));
+    QVERIFY(panel);
+    for (const QString& text : {QStringLiteral("Invalid e-mail or password"), QStringLiteral("Server error"),
+                                QStringLiteral("Your account is locked"), QString()}) {
+        if (text.isEmpty())
+            panel->hideNow();
+        else
+            panel->showError(text, 60000);
+        // Over the page, as the dialog puts it.
+        panel->raise();
+        // It grows to its full height, 60, and stays while the message is up.
+        QTRY_COMPARE(panel->height(), text.isEmpty() ? 0 : 60);
+        if (!text.isEmpty())
+            m_panel = panel->geometry();
+        QTest::qWait(50);
+        m_panelTexts.insert(text, login.grab(m_panel).toImage().convertToFormat(QImage::Format_RGB32));
     }
     auto* password = login.findChild<CLoginLineEdit*>(QStringLiteral("c_password"));
     m_reloginPassword = password->mapTo(&login, password->rect().center());
@@ -287,13 +328,15 @@ void TestSignInProgram::loginOutcomes_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QByteArray>("logged");
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("401") << 401 << QByteArray("{}") << true << QByteArray();
-    QTest::newRow("500") << 500 << QByteArray("{}") << true << QByteArray();
-    QTest::newRow("403") << 403 << QByteArray("{}") << true << QByteArray();
-    QTest::newRow("no answer") << 0 << QByteArray() << false << QByteArray();
+    QTest::newRow("401") << 401 << QByteArray("{}") << true << QByteArray() << QStringLiteral("Invalid e-mail or password");
+    QTest::newRow("500") << 500 << QByteArray("{}") << true << QByteArray() << QStringLiteral("Server error");
+    QTest::newRow("403") << 403 << QByteArray("{}") << true << QByteArray() << QString();
+    QTest::newRow("no answer") << 0 << QByteArray() << false << QByteArray() << QString();
     QTest::newRow("server message") << 401 << QByteArray(R"({"message":"Your account is locked"})") << true
-                                    << QByteArray("Login failure, server sent message: \"Your account is locked\"");
+                                    << QByteArray("Login failure, server sent message: \"Your account is locked\"")
+                                    << QStringLiteral("Your account is locked");
 }
 
 // Each refusal ends the busy state and gives the password edit the focus
@@ -304,6 +347,7 @@ void TestSignInProgram::loginOutcomes()
     QFETCH(QByteArray, body);
     QFETCH(bool, answer);
     QFETCH(QByteArray, logged);
+    QFETCH(QString, shown);
 
     const int posts = signInPosts();
     const int failures = int(log().count("Failed to log in (request id:"));
@@ -318,6 +362,12 @@ void TestSignInProgram::loginOutcomes()
     if (!logged.isEmpty())
         QVERIFY(waitForLogCount(logged, 1));
     QVERIFY(!log().contains("Logged in successfully"));
+    // The message stays up for five seconds.
+    const SProgramWindow login = m_windows.find(kLoginSize);
+    QVERIFY(login.isValid());
+    QString nearest;
+    QTRY_VERIFY2_WITH_TIMEOUT((nearest = shownMessage(login)) == shown,
+                              qPrintable(QStringLiteral("shown: \"%1\"").arg(nearest)), 4000);
 }
 
 void TestSignInProgram::returnSignsInWithoutTheButtonEvent()
