@@ -4,6 +4,7 @@
 // and window manager, signed in against the fake API server.
 #include "RealServicesGui.h"
 #include "core/settings/SettingIds.h"
+#include "support/LogCapture.h"
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/CAbstractWindowManager.h"
 
@@ -19,8 +20,9 @@ namespace {
 const QString Start = QStringLiteral("ctrl+super+s");
 const QString Stop = QStringLiteral("ctrl+super+x");
 const QString ShowProjectList = QStringLiteral("ctrl+super+h");
+const QString RejectSnapshot = QStringLiteral("ctrl+super+r");
 
-enum Window { MainWindow = 0, LoginWindow = 3, AboutDialog = 7 };
+enum Window { MainWindow = 0, LoginWindow = 3, ReviewWindow = 5, AboutDialog = 7 };
 
 // Presses the chords one after another in a single xdotool run, so they reach
 // the X server within milliseconds: the modifiers go down, the key is pressed
@@ -53,6 +55,7 @@ private slots:
     void cleanup();
     void startAndStopAreDebounced();
     void showProjectListFollowsTheSignIn();
+    void rejectKeyRejectsTheSnapshotUnderReview();
 
 private:
     // Waits until n hot keys arrived in all.
@@ -179,6 +182,38 @@ void TestGuiHotKeys::showProjectListFollowsTheSignIn()
     QVERIFY(received(before + 1));
     QTRY_VERIFY_WITH_TIMEOUT(visible(LoginWindow), 20000);
     QVERIFY(!visible(MainWindow));
+}
+
+void TestGuiHotKeys::rejectKeyRejectsTheSnapshotUnderReview()
+{
+    const auto settings = m_app->manager->settingList();
+    settings->setting(Settings::TakeScreenshots)->setValue(true);
+    settings->setting(Settings::TakeCamerashots)->setValue(false);
+    settings->setting(Settings::ReviewImagesBeforeUpload)->setValue(true);
+    // Long enough that the countdown never approves it first, even under load.
+    settings->setting(Settings::ImageReviewingTime)->setValue(30);
+    const auto snapshots = m_app->manager->snapshotManager();
+    int offered = 0;
+    connect(snapshots.get(), &CAbstractSnapshotManager::userApprovalRequested, this,
+            [&offered](CAbstractSnapshotManager::SSnapshotInfo& info) { offered = info.id; });
+    QSignalSpy approved(snapshots.get(), &CAbstractSnapshotManager::screenshotsApproved);
+    LogCapture log;
+
+    // A real snapshot of the screen; the GUI root shows it for review, without
+    // taking the focus from the window that has it.
+    snapshots->takeSnapshot(m_projectId, 5, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(offered > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(visible(ReviewWindow), 20000);
+    QVERIFY(widget(m_gui->windowManager()->window(AboutDialog))->isActiveWindow());
+
+    QVERIFY(press({RejectSnapshot}));
+    QTRY_VERIFY_WITH_TIMEOUT(!visible(ReviewWindow), 20000);
+    QCOMPARE(log.count(QStringLiteral("Snapshot %1 rejected by the user").arg(offered)), 1);
+    QCOMPARE(log.count(QStringLiteral("Snapshot %1 approved by the user").arg(offered)), 0);
+    // The rejected snapshot is gone: a later approval of it uploads nothing.
+    snapshots->setUserApproval(offered, true);
+    QTest::qWait(300);
+    QCOMPARE(approved.count(), 0);
 }
 
 QTEST_MAIN(TestGuiHotKeys)
