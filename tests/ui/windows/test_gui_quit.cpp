@@ -56,10 +56,42 @@ private slots:
     void initTestCase();
     void quitWhileTrackingAsks();
     void quitWithoutTrackingEndsAtOnce();
+    void ctrlQInTestModeQuitsAtOnce();
 
 private:
-    // A program signed in with a remembered token and its tray item registered.
-    void startSignedIn(CProgramRunner& runner);
+    // A program signed in with a remembered token and its tray item registered;
+    // in the developers' test mode when testMode is set.
+    void startSignedIn(CProgramRunner& runner, bool testMode = false);
+    // Clicks Apollo in the tray menu and waits until the program tracks it.
+    void startTracking(CProgramRunner& runner)
+    {
+        const auto apollo = menuEntry(QStringLiteral("Apollo"));
+        QVERIFY(apollo);
+        QVERIFY(m_watcher->click(apollo->id));
+        QVERIFY(runner.waitForLog(QStringLiteral("Tracking started (project id: %1)").arg(m_projectId).toUtf8(),
+                                  30000));
+    }
+    // Presses Ctrl+Q in a window of the program (the shortcut is the
+    // application's); box is the window that opened for it within waitMs.
+    bool pressCtrlQ(QString& box, int waitMs)
+    {
+        const QSet<QString> before = programWindows();
+        if (before.isEmpty() || !answer(*before.begin(), {QStringLiteral("key"), QStringLiteral("ctrl+q")}))
+            return false;
+        box = newWindow(before, waitMs);
+        return true;
+    }
+    static QString newWindow(const QSet<QString>& before, int waitMs)
+    {
+        QString added;
+        (void)QTest::qWaitFor([&] {
+            const QSet<QString> now = programWindows() - before;
+            if (!now.isEmpty())
+                added = *now.begin();
+            return !added.isEmpty();
+        }, waitMs);
+        return added;
+    }
     QByteArray log(const CProgramRunner& runner)
     {
         QFile file(runner.logFilePath());
@@ -86,14 +118,7 @@ private:
         const auto quit = menuEntry(QStringLiteral("Quit Pendulo"));
         if (!quit || !m_watcher->click(quit->id))
             return QString();
-        QString box;
-        (void)QTest::qWaitFor([&] {
-            const QSet<QString> added = programWindows() - before;
-            if (!added.isEmpty())
-                box = *added.begin();
-            return !box.isEmpty();
-        }, waitMs);
-        return box;
+        return newWindow(before, waitMs);
     }
     // Gives the box the keyboard focus and presses keys on it.
     bool answer(const QString& box, const QStringList& keys)
@@ -116,15 +141,18 @@ void TestGuiQuit::initTestCase()
     m_projectId = m_backend->addProject(QStringLiteral("Apollo"), m_userId);
 }
 
-void TestGuiQuit::startSignedIn(CProgramRunner& runner)
+void TestGuiQuit::startSignedIn(CProgramRunner& runner, bool testMode)
 {
+    if (testMode)
+        runner.setEnvironment(QStringLiteral("PN_TEENAGE_MUTANT_NINJA_TRACKER"), QStringLiteral("1"));
     runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
     runner.setEnvironment(QStringLiteral("PN_BREAKPAD_URL"), QStringLiteral("http://127.0.0.1:9/api/1/minidump/"));
-    const QString dir = runner.configDir() + QStringLiteral("/Pendulo");
+    const QString dir = testMode ? runner.tempDir() : runner.configDir() + QStringLiteral("/Pendulo");
     QVERIFY(QDir().mkpath(dir));
     {
         // The program's own settings file; the token goes to the test's Secret Service.
-        CSettingList settings(dir + QStringLiteral("/settings.ini"));
+        CSettingList settings(dir + (testMode ? QStringLiteral("/custom-pendulo-settings.ini")
+                                              : QStringLiteral("/settings.ini")));
         settings.loadSecrets();
         settings.setting(Settings::ShowTour)->setValue(false);
         settings.setting(Settings::RememberMe)->setValue(true);
@@ -145,13 +173,12 @@ void TestGuiQuit::quitWhileTrackingAsks()
 {
     CProgramRunner runner;
     startSignedIn(runner);
-    const auto apollo = menuEntry(QStringLiteral("Apollo"));
-    QVERIFY(apollo);
-    QVERIFY(m_watcher->click(apollo->id));
-    QVERIFY(runner.waitForLog(QStringLiteral("Tracking started (project id: %1)").arg(m_projectId).toUtf8(), 30000));
+    startTracking(runner);
 
-    // No (the default, Return) keeps the program and the tracking.
-    QString box = quitAndWaitForBox(30000);
+    // Ctrl+Q in a window asks too; No (the default, Return) keeps the
+    // program and the tracking.
+    QString box;
+    QVERIFY(pressCtrlQ(box, 30000));
     QVERIFY2(!box.isEmpty(), "no question while tracking");
     QVERIFY(answer(box, {QStringLiteral("key"), QStringLiteral("Return")}));
     QTRY_VERIFY_WITH_TIMEOUT(!programWindows().contains(box), 20000);
@@ -202,6 +229,22 @@ void TestGuiQuit::quitWithoutTrackingEndsAtOnce()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.logText.contains("The application is about to quit"));
     QVERIFY(!result.logText.contains("Tracking stopped"));
+}
+
+void TestGuiQuit::ctrlQInTestModeQuitsAtOnce()
+{
+    CProgramRunner runner;
+    startSignedIn(runner, true);
+    startTracking(runner);
+    // No question even while tracking: the process ends without another key.
+    QString box;
+    QVERIFY(pressCtrlQ(box, 0));
+    const SProgramResult result = runner.finish(60000);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    const qsizetype quitAt = result.logText.indexOf("The application is about to quit");
+    QVERIFY(quitAt >= 0);
+    QVERIFY(result.logText.indexOf("Tracking stopped", quitAt) > quitAt);
 }
 
 QTEST_MAIN(TestGuiQuit)
