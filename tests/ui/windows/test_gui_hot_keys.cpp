@@ -3,6 +3,7 @@
 // shortcut manager and acted on by the GUI root with the real tracking manager
 // and window manager, signed in against the fake API server.
 #include "RealServicesGui.h"
+#include "core/common/DeveloperEnvironment.h"
 #include "core/settings/SettingIds.h"
 #include "support/LogCapture.h"
 #include "ui/windows/CAbstractWindow.h"
@@ -21,6 +22,8 @@ const QString Start = QStringLiteral("ctrl+super+s");
 const QString Stop = QStringLiteral("ctrl+super+x");
 const QString ShowProjectList = QStringLiteral("ctrl+super+h");
 const QString RejectSnapshot = QStringLiteral("ctrl+super+r");
+// Developers' test mode only.
+const QString SuspendResume = QStringLiteral("shift+ctrl+super+s");
 
 enum Window { MainWindow = 0, LoginWindow = 3, ReviewWindow = 5, AboutDialog = 7 };
 
@@ -56,6 +59,7 @@ private slots:
     void startAndStopAreDebounced();
     void showProjectListFollowsTheSignIn();
     void rejectKeyRejectsTheSnapshotUnderReview();
+    void suspendKeySharesTheDebounce();
 
 private:
     // Waits until n hot keys arrived in all.
@@ -86,6 +90,11 @@ private:
 
 void TestGuiHotKeys::init()
 {
+    // The suspend hot key exists in the developers' test mode only.
+    if (QByteArray(QTest::currentTestFunction()) == "suspendKeySharesTheDebounce") {
+        qputenv("PN_TEENAGE_MUTANT_NINJA_TRACKER", "1");
+        Util::readDeveloperEnvironment();
+    }
     m_app = std::make_unique<AppFixture>();
     m_projectId = m_app->backend->addProject(QStringLiteral("Voyager"), m_app->userId);
     m_app->start();
@@ -113,6 +122,8 @@ void TestGuiHotKeys::cleanup()
 {
     m_gui.reset();
     m_app.reset();
+    qunsetenv("PN_TEENAGE_MUTANT_NINJA_TRACKER");
+    Util::readDeveloperEnvironment();
 }
 
 void TestGuiHotKeys::startAndStopAreDebounced()
@@ -214,6 +225,45 @@ void TestGuiHotKeys::rejectKeyRejectsTheSnapshotUnderReview()
     snapshots->setUserApproval(offered, true);
     QTest::qWait(300);
     QCOMPARE(approved.count(), 0);
+}
+
+void TestGuiHotKeys::suspendKeySharesTheDebounce()
+{
+    const auto tracking = m_app->manager->trackingManager();
+    QSignalSpy started(tracking.get(), &CAbstractTrackingManager::trackingStarted);
+    // Suspending sets the flag the start key waits for: a start right after
+    // it is swallowed, and so is a resume. Repeated when load spreads them.
+    bool told = false;
+    for (int round = 0; round < 5 && !told; ++round) {
+        QTest::qWait(600);
+        if (!tracking->isTracking()) {
+            if (tracking->isSuspended())
+                tracking->resume();
+            else
+                tracking->requestStart(m_projectId, QString(), false);
+        }
+        QVERIFY(tracking->isTracking());
+        const int before = int(m_pressedAt.size());
+        const int starts = int(started.count());
+        QVERIFY(press({SuspendResume, Start, SuspendResume}));
+        QVERIFY(received(before + 3));
+        QVERIFY(tracking->isSuspended());
+        if (m_pressedAt.at(before + 2) - m_pressedAt.at(before) >= 450) {
+            qInfo("Round %d: the presses arrived too far apart; repeating", round);
+            continue;
+        }
+        QVERIFY(!tracking->isTracking());
+        QCOMPARE(started.count(), starts);
+        told = true;
+    }
+    if (!told)
+        QSKIP("The presses never arrived within 450 ms of each other");
+
+    // After the pause the key resumes.
+    QTest::qWait(600);
+    QVERIFY(press({SuspendResume}));
+    QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 20000);
+    QVERIFY(!tracking->isSuspended());
 }
 
 QTEST_MAIN(TestGuiHotKeys)
