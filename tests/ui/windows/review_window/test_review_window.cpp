@@ -3,6 +3,7 @@
 // pointer is the real X pointer.
 #include "core/settings/SettingIds.h"
 #include "support/AppFixture.h"
+#include "support/CRecordingErrorHandler.h"
 #include "support/LogCapture.h"
 #include "support/RecordingUsageTracker.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
@@ -42,9 +43,19 @@ private slots:
     void pointerOverTheWindowPauses();
     void rejectSendsTheDecisionOnce();
     void nextSnapshotApprovesThePendingOneAutomatically();
-    void signedOutTheSnapshotStaysWithTheManager();
+    void refusedShowLeavesTheSnapshotWithTheManager_data();
+    void refusedShowLeavesTheSnapshotWithTheManager();
 
 private:
+    // The window on the program's services; errors replaces their error handler.
+    void createWindow(std::shared_ptr<CAbstractErrorHandler> errors = nullptr)
+    {
+        delete m_window;
+        m_window = new CReviewWindow(CReviewWindow::Deps(
+            m_app->manager->user(), std::make_shared<IdleTrayIcon>(), m_app->manager->settingList(),
+            errors ? errors : m_app->manager->errorHandler(), m_app->manager->snapshotManager(), m_usage));
+        m_window->setClock([this] { return m_now; });
+    }
     // What the window manager does with a show request for the window.
     void offer(CAbstractSnapshotManager::SSnapshotInfo& info)
     {
@@ -93,11 +104,8 @@ void TestReviewWindow::init()
     settings->setting(Settings::TakeCamerashots)->setValue(false);
     settings->setting(Settings::ImageReviewingTime)->setValue(10);
     m_usage = std::make_shared<RecordingUsageTracker>();
-    m_window = new CReviewWindow(CReviewWindow::Deps(m_app->manager->user(), std::make_shared<IdleTrayIcon>(), settings,
-                                                     m_app->manager->errorHandler(),
-                                                     m_app->manager->snapshotManager(), m_usage));
     m_now = 1'700'000'000'000;
-    m_window->setClock([this] { return m_now; });
+    createWindow();
     m_offered.clear();
     m_emptiedAfterOffer.clear();
     connect(m_app->manager->snapshotManager().get(), &CAbstractSnapshotManager::userApprovalRequested, m_window,
@@ -217,9 +225,23 @@ void TestReviewWindow::nextSnapshotApprovesThePendingOneAutomatically()
     QCOMPARE(countdown(), QStringLiteral("10 s"));
 }
 
-void TestReviewWindow::signedOutTheSnapshotStaysWithTheManager()
+void TestReviewWindow::refusedShowLeavesTheSnapshotWithTheManager_data()
 {
-    m_app->signOut();
+    QTest::addColumn<bool>("signedOut");
+    QTest::newRow("signed out") << true;
+    QTest::newRow("after a fatal error") << false;
+}
+
+void TestReviewWindow::refusedShowLeavesTheSnapshotWithTheManager()
+{
+    QFETCH(bool, signedOut);
+    if (signedOut) {
+        m_app->signOut();
+    } else {
+        auto errors = std::make_shared<CRecordingErrorHandler>();
+        errors->fatal(QStringLiteral("The database cannot be opened"));
+        createWindow(errors);
+    }
     CAbstractSnapshotManager::SSnapshotInfo info;
     info.id = 41;
     info.screenshotThumbnails = {QImage(190, 125, QImage::Format_RGB32)};
