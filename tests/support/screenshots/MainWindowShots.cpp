@@ -112,6 +112,9 @@ QPixmap calendarOpen()
 {
     QWidget* w = manualEntryPage();
     showAndSettle(w);
+    // Active first: the calendar closes when the program's active state changes.
+    w->activateWindow();
+    (void)QTest::qWaitForWindowActive(w, 10000);
     auto* date = child<QDateEdit>(w, "c_dateEdit");
     auto* edit = date->findChild<QLineEdit*>();
     QTest::mousePress(edit, Qt::LeftButton, {}, edit->rect().center());

@@ -115,7 +115,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // What the GUI manager sets up at start: the fonts and the application style sheet.
+    // What main and the GUI manager set up at start: the name, the fonts and the
+    // application style sheet.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    QApplication::setFont(font);
+    QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
     for (const char* font : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Light.ttf", ":/fonts/Lato-Regular.ttf"})
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(font)) < 0)
             err << "pendulo-screenshots: cannot load " << font << Qt::endl;

@@ -163,14 +163,6 @@ QList<SWindowShot> signedOutShots()
              typePassword(w, "m_regularPassword");
              showBusy(w);
          }},
-        {QStringLiteral("login_dialog_relogin_connection"), [] { return reloginDialog(1); }, {}},
-        {QStringLiteral("login_dialog_relogin_expired"), [] { return reloginDialog(2); }, {}},
-        {QStringLiteral("login_dialog_relogin_error"), [] { return reloginDialog(2); },
-         [](QWidget* w) { showStrip(w, QStringLiteral("Invalid e-mail or password"), true); }},
-        {QStringLiteral("login_dialog_relogin_busy"), [] { return reloginDialog(2); }, [](QWidget* w) {
-             typePassword(w, "c_password");
-             showBusy(w);
-         }},
         // Nobody signed in here yet: only the explanation.
         {QStringLiteral("offline_login_dialog_no_email"), offlineDialog, showOffline},
     };
@@ -186,6 +178,14 @@ QList<SWindowShot> rememberedSignInShots()
              showStrip(w, QStringLiteral("The password does not match the last online sign-in of margaret@example.org."),
                        true);
          }},
-        {QStringLiteral("login_dialog_remembered"), loginDialog, {}},
+        // The address shown is the last one remembered.
+        {QStringLiteral("login_dialog_relogin_connection"), [] { return reloginDialog(1); }, {}},
+        {QStringLiteral("login_dialog_relogin_expired"), [] { return reloginDialog(2); }, {}},
+        {QStringLiteral("login_dialog_relogin_error"), [] { return reloginDialog(2); },
+         [](QWidget* w) { showStrip(w, QStringLiteral("Invalid e-mail or password"), true); }},
+        {QStringLiteral("login_dialog_relogin_busy"), [] { return reloginDialog(2); }, [](QWidget* w) {
+             typePassword(w, "c_password");
+             showBusy(w);
+         }},
     };
 }
