@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -53,6 +54,15 @@ void CTextEdit::onTextChanged()
         setFixedHeight(height);
         CWinUtil::adjustParentLayout(this);
     }
+}
+
+void CTextEdit::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    // Text set before the first layout wrapped at the old width: the height
+    // follows the lines at the new one.
+    if (event->size().width() != event->oldSize().width())
+        onTextChanged();
 }
 
 void CTextEdit::keyPressEvent(QKeyEvent* event)

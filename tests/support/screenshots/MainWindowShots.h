@@ -3,3 +3,6 @@
 #include "WindowShots.h"
 
 QList<SWindowShot> mainWindowShots();
+// The merge dialog, with an activity of the offline project made for it.
+QList<SWindowShot> mergeDialogShots();
+void addOfflineActivity();

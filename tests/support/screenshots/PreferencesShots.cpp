@@ -1,7 +1,8 @@
 // The preferences window for scripts/screenshots, built from the program's real
-// services against the development server (signed in as the demo account where
-// a picture needs it).
+// services (signed in, but for the signed-out bar).
 #include "PreferencesShots.h"
+
+#include "ShotServices.h"
 
 #include "application_manager/CApplicationManager.h"
 #include "application_manager/CErrorHandler.h"
@@ -20,55 +21,22 @@
 #include <QTest>
 
 using namespace PN::Core::Settings;
+using PN::Test::shotServices;
+using PN::Test::showAndSettle;
 
 namespace {
 
-struct SServices
-{
-    QTemporaryDir dir;
-    std::shared_ptr<CApplicationManager> manager;
-};
-
-// One composition root for the whole run.
-SServices& services(const QUrl& server)
-{
-    static SServices* s = [&server] {
-        auto* created = new SServices;
-        qputenv("PN_SQLITE_DB_PATH", created->dir.filePath(QStringLiteral("Pendulo.db")).toUtf8());
-        created->manager = std::make_shared<CApplicationManager>(
-            CApplicationManager::Deps(std::make_shared<CErrorHandler>()));
-        auto* settings = new CSettingList(created->dir.filePath(QStringLiteral("settings.ini")));
-        settings->loadSecrets();
-        PN::SCommandLineOptions options;
-        options.serverEndpoint = server.toString();
-        created->manager->init(options, settings);
-        created->manager->availabilityChecker()->start();
-        (void)QTest::qWaitFor([created] { return created->manager->availabilityChecker()->isAvailable(); }, 20000);
-        return created;
-    }();
-    return *s;
-}
-
-void signIn(SServices& s)
-{
-    auto user = s.manager->user();
-    if (user->isAuthenticated()) return;
-    user->signIn(QStringLiteral("demo@pendulo.example"), QStringLiteral("demo"));
-    (void)QTest::qWaitFor([user] { return user->isAuthenticated(); }, 20000);
-}
-
 struct SShotOptions
 {
-    bool signedIn = true;
     bool tracking = false;
     bool inputMonitorFailed = false;
 };
 
-QWidget* preferences(const QUrl& server, int tab, SShotOptions options = {})
+QWidget* preferences(int tab, SShotOptions options = {})
 {
-    SServices& s = services(server);
-    if (options.signedIn) signIn(s);
-    auto m = s.manager;
+    auto& s = shotServices();
+    s.reset();
+    auto m = s.app.manager;
     auto tracking = std::make_shared<PN::Test::CTestTrackingManager>();
     if (options.tracking) tracking->requestStart(1, QString());
     std::shared_ptr<CAbstractInputActivityMonitor> monitor = m->inputMonitor();
@@ -90,9 +58,9 @@ QWidget* preferences(const QUrl& server, int tab, SShotOptions options = {})
     return window;
 }
 
-void setProxy(const QUrl& server, int mode)
+void setProxy(int mode)
 {
-    auto settings = services(server).manager->settingList();
+    auto settings = shotServices().app.manager->settingList();
     settings->setting(ProxySetting)->setValue(mode);
     settings->setting(ProxyServer)->setValue(mode == 2 ? QStringLiteral("proxy.example.org") : QString());
     settings->setting(ProxyPort)->setValue(3128);
@@ -107,14 +75,17 @@ CShortcutEdit* editor(QWidget* window, const char* name)
 
 } // namespace
 
-QList<SWindowShot> preferencesShots(const QUrl& server)
+QList<SWindowShot> preferencesSignedOutShots()
 {
-    const auto tab = [server](int index, SShotOptions options = {}) {
-        return [server, index, options] { return preferences(server, index, options); };
+    return {{QStringLiteral("preferences_signed_out"), [] { return preferences(3); }, {}}};
+}
+
+QList<SWindowShot> preferencesShots()
+{
+    const auto tab = [](int index, SShotOptions options = {}) {
+        return [index, options] { return preferences(index, options); };
     };
     return {
-        // First, before the demo account signs in.
-        {QStringLiteral("preferences_signed_out"), tab(3, {.signedIn = false}), {}},
         {QStringLiteral("preferences_general"), tab(0), {}},
         {QStringLiteral("preferences_advanced"), tab(1), {}},
         {QStringLiteral("preferences_tracking_sources"), tab(2), {}},
@@ -125,28 +96,30 @@ QList<SWindowShot> preferencesShots(const QUrl& server)
         {QStringLiteral("preferences_tracking_sources_locked"), tab(2, {.tracking = true}), {}},
         {QStringLiteral("preferences_input_monitoring_failed"), tab(2, {.inputMonitorFailed = true}), {}},
         {QStringLiteral("preferences_proxy_manual"),
-         [server] {
-             setProxy(server, 2);
-             return preferences(server, 5);
+         [] {
+             setProxy(2);
+             return preferences(5);
          },
-         [server](QWidget* w) {
+         [](QWidget* w) {
              // Typed only: a stored password would go to the desktop's secret store.
              w->findChild<QLineEdit*>(QStringLiteral("c_proxyPassword"))->setText(QStringLiteral("not-shown"));
-             setProxy(server, 0);
+         },
+         {}, {},
+         [](QWidget* w) {
+             w->findChild<QLineEdit*>(QStringLiteral("c_proxyPassword"))->clear();
+             setProxy(0);
          }},
         {QStringLiteral("preferences_shortcut_recording"), tab(4),
          [](QWidget* w) {
-             w->show();
-             (void)QTest::qWaitForWindowExposed(w, 10000);
+             showAndSettle(w);
              QTest::mouseClick(editor(w, "c_stopTrackingKey"), Qt::LeftButton);
              QTest::keyPress(editor(w, "c_stopTrackingKey"), Qt::Key_Control);
          }},
         {QStringLiteral("preferences_shortcut_red"), tab(4),
-         [server](QWidget* w) {
-             w->show();
-             (void)QTest::qWaitForWindowExposed(w, 10000);
-             emit services(server).manager->shortcutManager()->shortcutRegistrationStateChanged(ShowProjectListHotkey,
-                                                                                                 false);
+         [](QWidget* w) {
+             showAndSettle(w);
+             emit shotServices().app.manager->shortcutManager()->shortcutRegistrationStateChanged(
+                 ShowProjectListHotkey, false);
          }},
     };
 }

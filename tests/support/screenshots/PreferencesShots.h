@@ -1,5 +1,6 @@
 #pragma once
-// The preferences window's pictures, on the real services.
+// The preferences window's tabs and states for scripts/screenshots.
 #include "WindowShots.h"
 
-QList<SWindowShot> preferencesShots(const QUrl& server);
+QList<SWindowShot> preferencesSignedOutShots();
+QList<SWindowShot> preferencesShots();

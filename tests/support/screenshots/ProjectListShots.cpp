@@ -3,7 +3,15 @@
 // bar rules are those the main window's style sheet gives the page.
 #include "ProjectListShots.h"
 
-#include "support/ProjectListFixture.h"
+#include "ShotServices.h"
+#include "MainWindowShots.h"
+
+#include "core/projects/CAbstractProjectList.h"
+#include "core/projects/CAbstractUploadMonitor.h"
+#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
+#include "ui/windows/main_window/project_list/CProjectListPage.h"
+#include "ui/windows/main_window/project_list/CProjectListView.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
 
 #include <QAbstractButton>
@@ -15,12 +23,15 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <functional>
 
 using namespace PN::Test;
 
 namespace {
+
+constexpr int kPageWidth = 360;
 
 const char* const kHostSheet = R"(
 QWidget { font-family: Roboto; }
@@ -37,37 +48,18 @@ QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 )";
 
-struct Services
-{
-    ProjectListFixture fixture;
-    int apollo = 0, gemini = 0, skylab = 0, voyager = 0, pioneer = 0;
-};
+ShotServices& services() { return shotServices(); }
 
-// One set of services for every shot; the windows are the screenshot program's.
-Services& services()
+CProjectListPage::Deps pageDeps()
 {
-    static Services* s = [] {
-        auto* created = new Services;
-        auto& backend = *created->fixture.app.backend;
-        const int userId = created->fixture.app.userId;
-        created->apollo = backend.addProject(QStringLiteral("Apollo guidance computer"), userId);
-        created->gemini = backend.addProject(QStringLiteral("Gemini"), userId);
-        const int other = backend.addUser(QStringLiteral("neil@example.org"), QStringLiteral("x"), QStringLiteral("Neil"));
-        created->skylab = backend.addProject(QStringLiteral("Skylab station maintenance and long-term planning"), other);
-        backend.addMember(created->skylab, userId);
-        created->voyager = backend.addProject(QStringLiteral("Voyager"), userId,
-                                              QJsonObject{{QStringLiteral("screenshots"), true},
-                                                          {QStringLiteral("screenshots_interval"), 10},
-                                                          {QStringLiteral("manual_time_entry"), true}});
-        created->pioneer = backend.addProject(QStringLiteral("Pioneer"), userId);
-        created->fixture.start(5);
-        created->fixture.app.manager->settingList()->setting(PN::Core::Settings::ProjectSorting)->setValue(2);
-        return created;
-    }();
-    return *s;
+    auto& s = shotServices();
+    auto* m = s.app.manager.get();
+    return CProjectListPage::Deps(m->projectList(), m->workLog(), s.testTracking, m->user(), m->availabilityChecker(),
+                                  m->uploadMonitor(), s.durations, m->activityManager(), s.usage, m->settingList(),
+                                  m->serverCommunicator());
 }
 
-ProjectListFixture& fixture() { return services().fixture; }
+std::shared_ptr<CAbstractProjectList> projects() { return shotServices().app.manager->projectList(); }
 
 // A window of the main window's page size holding a new page.
 QWidget* pageWindow()
@@ -77,10 +69,10 @@ QWidget* pageWindow()
     window->setAttribute(Qt::WA_StyledBackground);
     window->setWindowTitle(QStringLiteral("Pendulo"));
     window->setStyleSheet(QString::fromLatin1(kHostSheet));
-    window->resize(ProjectListFixture::pageWidth, 420);
+    window->resize(kPageWidth, 420);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(12, 0, 12, 14);
-    auto* page = new CProjectListPage(window, fixture().deps());
+    auto* page = new CProjectListPage(window, pageDeps());
     page->setObjectName(QStringLiteral("c_projectListPage"));
     layout->addWidget(page);
     window->setProperty("pn_page", QVariant::fromValue(static_cast<QObject*>(page)));
@@ -92,195 +84,212 @@ CProjectListPage* pageOf(QWidget* window)
     return static_cast<CProjectListPage*>(window->property("pn_page").value<QObject*>());
 }
 
-void showAndSettle(QWidget* window)
-{
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window, 10000);
-    QTest::qWait(100);
-}
-
 QPoint rowPoint(CProjectListPage* page, PN::Api::ProjectId id, int x)
 {
     const auto ordered = page->view()->orderedProjects();
     for (int i = 0; i < ordered.size(); ++i)
         if (ordered.at(i).id == id)
-            return QPoint(x, 1 + 34 * i + 14);
+            return QPoint(x, 1 + CProjectListView::rowPitch * i + CProjectListView::rowHeight / 2);
     return QPoint(x, 0);
 }
 
 void hover(CProjectListPage* page, PN::Api::ProjectId id, int x = 120)
 {
     QTest::mouseMove(page->view(), rowPoint(page, id, x));
-    QTest::qWait(100);
+    paintAll();
 }
 
 void resetServices()
 {
-    auto& f = fixture();
-    if (f.tracking->isTracking())
-        f.tracking->requestStop();
-    f.app.manager->uploadMonitor()->setUploadActive(services().pioneer, false);
+    auto& s = shotServices();
+    s.reset();
+    s.app.manager->uploadMonitor()->setUploadActive(s.pioneer, false);
+}
+
+QWidget* freshPage()
+{
+    resetServices();
+    return pageWindow();
+}
+
+bool popupShown(Qt::WindowType type)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() == type)
+            return true;
+    return false;
 }
 
 // The page with the popups it opened (menu, tooltip), which are windows of
-// their own: the screen area covering all of them, shown in a window.
-QWidget* withPopups(const std::function<void(CProjectListPage*)>& prepare)
+// their own: the screen area covering all of them.
+QPixmap withPopups(const std::function<void(CProjectListPage*)>& prepare, Qt::WindowType popup)
 {
     resetServices();
     QWidget* window = pageWindow();
     showAndSettle(window);
     prepare(pageOf(window));
-    QTest::qWait(400);
-    QRect area = window->frameGeometry();
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != window && top->isVisible() && (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip))
-            area |= top->geometry();
-    const QPixmap shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    waitFor([popup] { return popupShown(popup); }, "the page's popup");
+    const QPixmap shot = grabWithPopups(window);
     delete window;
-    auto* picture = new QLabel;
-    picture->setPixmap(shot);
-    picture->adjustSize();
-    return picture;
+    return shot;
 }
 
-// The modal box is photographed from inside its own event loop, then answered
-// "No"; the window returned shows that picture.
-QWidget* deleteBoxPicture()
+// The modal box photographed from inside its own event loop, then answered "No".
+QPixmap deleteBoxPicture()
 {
     resetServices();
     QWidget* window = pageWindow();
     showAndSettle(window);
     CProjectListPage* page = pageOf(window);
-    auto* picture = new QLabel;
-    QTimer::singleShot(0, page, [page] { page->view()->confirmDeleteProject(services().gemini); });
-    QTimer::singleShot(700, picture, [picture] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        picture->setPixmap(box->grab());
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == QStringLiteral("No, Keep it"))
-                button->click();
-    });
-    QTest::qWait(1200);
+    const QPixmap picture = pictureOfNextBox([page] { page->view()->confirmDeleteProject(shotServices().gemini); },
+                                             QStringLiteral("No, Keep it"));
     delete window;
-    picture->adjustSize();
     return picture;
 }
 
+void waitForList(int count)
+{
+    auto list = projects();
+    waitFor([list, count] {
+        return list->isProjectListReceived() && !list->isGetProjectListInProgress() && list->count() == count;
+    }, "the project list");
+}
+
 } // namespace
+
+QList<SWindowShot> projectListLoadingShots()
+{
+    return {
+        {QStringLiteral("project_list_loader"), pageWindow, {}},
+    };
+}
+
+QList<SWindowShot> projectListEmptyShots()
+{
+    return {
+        {QStringLiteral("project_list_no_projects_hint"), pageWindow, {}},
+    };
+}
+
+// The server's empty answer to the first request at the sign-in, late enough for
+// the loading pictures; then the whole list.
+void delayFirstProjectList()
+{
+    shotServices().app.server.setReply("GET", QStringLiteral("/projects"),
+                                       SScriptedReply::respond(200, R"({"projects":[]})", {}, 2500));
+}
+
+void waitForEmptyProjectList()
+{
+    waitForList(0);
+}
+
+void restoreProjectList()
+{
+    auto& s = shotServices();
+    s.app.server.clearReplies("GET", QStringLiteral("/projects"));
+    projects()->update();
+    waitForList(6);
+}
 
 QList<SWindowShot> projectListShots()
 {
     return {
         // Owner marks, another user's project, the requirements badge, an
         // upload running, the selected and the hovered row.
-        {QStringLiteral("project_list"), [] { resetServices(); return pageWindow(); },
+        {QStringLiteral("project_list"), freshPage,
          [](QWidget* w) {
-             fixture().app.manager->uploadMonitor()->setUploadActive(services().pioneer, true);
+             shotServices().app.manager->uploadMonitor()->setUploadActive(services().pioneer, true);
              showAndSettle(w);
              pageOf(w)->selectProject(services().gemini, false);
              hover(pageOf(w), services().apollo);
          }},
-        {QStringLiteral("project_list_requirements_tooltip"),
-         [] {
-             return withPopups([](CProjectListPage* page) {
-                 page->view()->repaint();
-                 hover(page, services().voyager, page->view()->width() - 34);
-             });
-         },
-         {}},
-        {QStringLiteral("project_list_tracking"), [] { resetServices(); return pageWindow(); },
+        compositeShot(QStringLiteral("project_list_requirements_tooltip"),
+                      [] {
+                          return withPopups([](CProjectListPage* page) {
+                              page->view()->repaint();
+                              hover(page, services().voyager, page->view()->width() - 34);
+                          }, Qt::ToolTip);
+                      }),
+        {QStringLiteral("project_list_tracking"), freshPage,
          [](QWidget* w) {
              showAndSettle(w);
-             fixture().tracking->startTrackingWithLastActivity(services().apollo);
+             shotServices().testTracking->startTrackingWithLastActivity(services().apollo);
          }},
-        {QStringLiteral("project_list_create_editor"), [] { resetServices(); return pageWindow(); },
+        {QStringLiteral("project_list_create_editor"), freshPage,
          [](QWidget* w) {
              showAndSettle(w);
              pageOf(w)->showCreateProjectInput();
              pageOf(w)->createProjectWidget()->edit()->setText(QStringLiteral("Artemis"));
          }},
-        {QStringLiteral("project_list_create_editor_saving"), [] { resetServices(); return pageWindow(); },
+        {QStringLiteral("project_list_create_editor_saving"), freshPage,
          [](QWidget* w) {
              showAndSettle(w);
-             fixture().app.server.queueReply("POST", QStringLiteral("/projects"), SScriptedReply::handle(4000));
+             shotServices().app.server.queueReply("POST", QStringLiteral("/projects"), SScriptedReply::handle(1500));
              pageOf(w)->showCreateProjectInput();
              auto* edit = pageOf(w)->createProjectWidget()->edit();
              edit->setText(QStringLiteral("Artemis"));
              QTest::keyClick(edit, Qt::Key_Return);
-             QTest::qWait(700);
+             waitFor([] { return projects()->isEditProjectInProgress(); }, "the project's creation");
+         },
+         {}, {},
+         [](QWidget*) {
+             // Created before the next picture; the list then holds seven.
+             waitFor([] { return !projects()->isEditProjectInProgress(); }, "the end of the project's creation");
          }},
-        {QStringLiteral("project_list_rename_editor"), [] { resetServices(); return pageWindow(); },
+        {QStringLiteral("project_list_rename_editor"), freshPage,
          [](QWidget* w) {
              showAndSettle(w);
-             // Wait for the earlier creation to finish.
-             for (int i = 0; i < 100 && fixture().projects()->isEditProjectInProgress(); ++i)
-                 QTest::qWait(100);
              CProjectListView* view = pageOf(w)->view();
              view->repaint();
              QTest::mousePress(view, Qt::LeftButton, {}, rowPoint(pageOf(w), services().gemini, view->width() - 10));
              view->contextMenu()->actions().first()->trigger();
              view->contextMenu()->hide();
          }},
-        {QStringLiteral("project_list_handle_menu"),
-         [] {
-             return withPopups([](CProjectListPage* page) {
-                 CProjectListView* view = page->view();
-                 view->repaint();
-                 const QPoint handle = rowPoint(page, services().voyager, view->width() - 10);
-                 QCursor::setPos(view->mapToGlobal(handle));
-                 QTest::mousePress(view, Qt::LeftButton, {}, handle);
-             });
-         },
-         {}},
-        {QStringLiteral("project_list_delete_box"), deleteBoxPicture, {}},
-        {QStringLiteral("project_list_loader"),
-         [] {
-             resetServices();
-             auto& f = fixture();
-             f.app.signOut();
-             f.app.server.setReply("GET", QStringLiteral("/projects"),
-                                   SScriptedReply::respond(200, R"({"projects":[]})", {}, 3000));
-             f.app.signIn();
-             f.projects()->update();
-             return pageWindow();
-         },
-         {}},
-        {QStringLiteral("project_list_no_projects_hint"),
-         [] {
-             auto& f = fixture();
-             for (int i = 0; i < 100 && !f.projects()->isProjectListReceived(); ++i)
-                 QTest::qWait(100);
-             return pageWindow();
-         },
-         {}},
-        {QStringLiteral("project_list_offline"),
-         [] {
-             auto& f = fixture();
-             f.app.server.clearReplies("GET", QStringLiteral("/projects"));
-             f.projects()->update();
-             for (int i = 0; i < 100 && f.projects()->count() < 5; ++i)
-                 QTest::qWait(100);
-             f.goOffline();
-             return withPopups([](CProjectListPage* page) {
-                 auto& f = fixture();
-                 const auto activity =
-                     f.app.manager->activityManager()->createActivity(services().gemini, QString(), false);
-                 f.tracking->startTrackingWithLastActivity(services().gemini);
-                 f.tracking->tick(activity, 1500);
-                 page->view()->repaint();
-                 QTest::mouseMove(page->view(), rowPoint(page, services().gemini, page->view()->width() - 13));
-             });
-         },
-         {}},
+        compositeShot(QStringLiteral("project_list_handle_menu"),
+                      [] {
+                          return withPopups([](CProjectListPage* page) {
+                              CProjectListView* view = page->view();
+                              view->repaint();
+                              const QPoint handle = rowPoint(page, services().voyager, view->width() - 10);
+                              QCursor::setPos(view->mapToGlobal(handle));
+                              QTest::mousePress(view, Qt::LeftButton, {}, handle);
+                          }, Qt::Popup);
+                      }),
+        compositeShot(QStringLiteral("project_list_delete_box"), deleteBoxPicture),
+    };
+}
+
+// Offline: the offline project, a tracked project's time, then the offline
+// project's sync button once the server is back. Leaves an activity of the
+// offline project behind.
+QList<SWindowShot> projectListOfflineShots()
+{
+    return {
+        compositeShot(QStringLiteral("project_list_offline"),
+                      [] {
+                          auto& s = shotServices();
+                          resetServices();
+                          s.setOnline(false);
+                          waitFor([] { return projects()->project(-1).id == -1; }, "the offline project");
+                          QWidget* window = pageWindow();
+                          showAndSettle(window);
+                          CProjectListPage* page = pageOf(window);
+                          const auto activity =
+                              s.app.manager->activityManager()->createActivity(s.gemini, QString(), false);
+                          s.testTracking->startTrackingWithLastActivity(s.gemini);
+                          s.testTracking->tick(activity, 1500);
+                          page->view()->repaint();
+                          QTest::mouseMove(page->view(), rowPoint(page, s.gemini, page->view()->width() - 13));
+                          waitFor([] { return popupShown(Qt::ToolTip); }, "the tooltip", 3000);
+                          const QPixmap shot = grabWithPopups(window);
+                          delete window;
+                          return shot;
+                      }),
         {QStringLiteral("project_list_offline_project_sync"),
          [] {
-             auto& f = fixture();
              resetServices();
-             f.app.manager->activityManager()->createActivity(-1, QString(), false);
-             f.app.server.clearReplies("GET", QStringLiteral("/ping"));
-             f.app.manager->availabilityChecker()->setAvailable(true);
+             addOfflineActivity();
              return pageWindow();
          },
          [](QWidget* w) {

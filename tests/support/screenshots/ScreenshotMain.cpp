@@ -1,6 +1,9 @@
 // Photographs every window built so far in its states, and a sheet of all our
 // SVG images at 1x and 2x:
-//   pendulo-screenshots --out DIR --server URL --svg-root DIR [--svg-root DIR ...]
+//   pendulo-screenshots --out DIR --svg-root DIR [--svg-root DIR ...]
+// The windows run on the program's services against a fake API server in this
+// process (see ShotServices.h), on a session bus with an unlocked keyring.
+#include "ShotServices.h"
 #include "WindowShots.h"
 
 #include "core/common/Helpers.h"
@@ -9,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QScreen>
@@ -23,12 +27,10 @@ namespace {
 
 bool saveWindow(QWidget* window, const QString& path)
 {
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window, 10000))
-        return false;
-    QTest::qWait(200);   // let style sheets, fonts and animations settle
-    QScreen* screen = window->screen();
-    QPixmap shot = screen->grabWindow(window->winId());
+    if (!window->isVisible())
+        PN::Test::showAndSettle(window);
+    PN::Test::paintAll();
+    QPixmap shot = window->screen()->grabWindow(window->winId());
     if (shot.isNull())
         shot = window->grab();
     return shot.save(path, "PNG");
@@ -102,11 +104,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Output directory."), QStringLiteral("DIR"));
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Development server URL."),
-                                          QStringLiteral("URL"));
     const QCommandLineOption svgOption(QStringLiteral("svg-root"), QStringLiteral("Directory searched for SVGs."),
                                        QStringLiteral("DIR"));
-    parser.addOptions({outOption, serverOption, svgOption});
+    parser.addOptions({outOption, svgOption});
     parser.process(app);
     QTextStream err(stderr);
     const QString out = parser.value(outOption);
@@ -115,7 +115,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // What the GUI manager sets up at start: the fonts and the application style sheet.
+    // What main and the GUI manager set up at start: the name, the fonts and the
+    // application style sheet.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    QApplication::setFont(font);
+    QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
     for (const char* font : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Light.ttf", ":/fonts/Lato-Regular.ttf"})
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(font)) < 0)
             err << "pendulo-screenshots: cannot load " << font << Qt::endl;
@@ -125,18 +130,33 @@ int main(int argc, char** argv)
     const QString suffix = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
         ? QStringLiteral("@%1x").arg(qEnvironmentVariable("QT_SCALE_FACTOR"))
         : QString();
-    for (const SWindowShot& shot : windowShots(QUrl(parser.value(serverOption)))) {
-        QWidget* window = shot.create();
-        if (shot.prepare)
-            shot.prepare(window);
+    QElapsedTimer clock;
+    clock.start();
+    for (const SWindowShot& shot : windowShots()) {
+        if (shot.step) {
+            shot.step();
+            continue;
+        }
         const QString path = QDir(out).filePath(shot.name + suffix + QStringLiteral(".png"));
-        if (saveWindow(window, path)) {
-            QTextStream(stdout) << path << Qt::endl;
+        bool saved = false;
+        if (shot.picture) {
+            const QPixmap picture = shot.picture();
+            saved = !picture.isNull() && picture.save(path, "PNG");
+        } else {
+            QWidget* window = shot.create();
+            if (shot.prepare)
+                shot.prepare(window);
+            saved = saveWindow(window, path);
+            if (shot.done)
+                shot.done(window);
+            delete window;
+        }
+        if (saved) {
+            QTextStream(stdout) << path << " (" << clock.restart() << " ms)" << Qt::endl;
         } else {
             err << "pendulo-screenshots: cannot photograph " << shot.name << Qt::endl;
             ++failures;
         }
-        delete window;
     }
 
     const QStringList roots = parser.values(svgOption);

@@ -26,7 +26,9 @@ CAboutDialog::CAboutDialog(QWidget* parent)
                            .arg(Util::shortVersion())
                            .arg(Util::buildNumber()));
     const QString website = PN::Ui::Config::websiteUrl();
-    c_websiteLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(website.toHtmlEscaped()));
+    // A link takes its colour from the text, not from the style sheet: the palette's green.
+    c_websiteLink->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color: #40a06b;\">%1</a>").arg(website.toHtmlEscaped()));
     c_copyright->setText(QStringLiteral("\u00a9 %1 Pendulo").arg(QDate::currentDate().year()));
 
     setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/about_dialog.qss"))));

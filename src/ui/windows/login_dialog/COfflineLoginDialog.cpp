@@ -47,7 +47,9 @@ COfflineLoginDialog::COfflineLoginDialog(const Deps& deps)
     // The password of the address's last online sign-in here, checked by CUser.
     m_password = new CLoginLineEdit(this);
     m_password->setObjectName(QStringLiteral("c_offlinePassword"));
-    m_password->setFixedSize(278, 48);
+    // The edit draws its box 5 px inside its rectangle (room for the focus
+    // glow): that box lines up with the drop-down and the button.
+    m_password->setFixedSize(278 + 10, 48 + 10);
     m_password->setIcon(kImages + QStringLiteral("password-icon-small-black.svg"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(tr("Password"));
@@ -69,16 +71,15 @@ COfflineLoginDialog::COfflineLoginDialog(const Deps& deps)
     m_layout->addWidget(m_description, 0, Qt::AlignHCenter);
     m_layout->addItem(m_spacerD);
     m_layout->addWidget(m_emails, 0, Qt::AlignHCenter);
-    m_layout->addSpacing(5);
     m_layout->addWidget(m_password, 0, Qt::AlignHCenter);
-    m_layout->addSpacing(5);
     m_layout->addWidget(m_signIn, 0, Qt::AlignHCenter);
     m_layout->addStretch(5);
 
+    // Sized first: the strip takes the dialog's width when it is made.
+    setFixedSize(336, 430);
     m_notificationPanel = new CNotificationPanel(this, 60);
 
     setWindowTitle(QStringLiteral("Pendulo"));
-    setFixedSize(336, 430);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/offline_login_dialog.qss"))));
     m_emails->raise();

@@ -358,6 +358,10 @@ bool CProjectListView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scrollArea && event->type() == QEvent::KeyPress)
         return handleKeyPress(static_cast<QKeyEvent*>(event));
+    // A list changed while the window was hidden took the scroll area's size
+    // before its first layout: the rows follow the area's real width.
+    if (watched == m_scrollArea && event->type() == QEvent::Resize)
+        fitWidthToScrollArea();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -451,14 +455,19 @@ void CProjectListView::confirmDeleteProject(PN::Api::ProjectId id)
 void CProjectListView::onItemsChanged()
 {
     setMinimumHeight(listHeight() + 2);
-    int width = m_scrollArea->frameGeometry().width();
-    if (listHeight() + 2 > m_scrollArea->height())
-        width -= m_scrollArea->verticalScrollBar()->width() + 5;
-    setMaximumWidth(std::max(100, width));
+    fitWidthToScrollArea();
     updateHint();
     if (!m_editorOpen)
         m_selectedProjectId = m_deps.get<CAbstractProjectList>()->project(m_selectedProjectId).id;
     update();
+}
+
+void CProjectListView::fitWidthToScrollArea()
+{
+    int width = m_scrollArea->frameGeometry().width();
+    if (listHeight() + 2 > m_scrollArea->height())
+        width -= m_scrollArea->verticalScrollBar()->width() + 5;
+    setMaximumWidth(std::max(100, width));
 }
 
 void CProjectListView::onProjectsRemoved(const PN::Api::RemovedProjectList& removedProjects)

@@ -95,6 +95,8 @@ protected:
 
 private:
     struct SRowFacts;
+    // The rows as wide as the scroll area, less its scroll bar when it shows.
+    void fitWidthToScrollArea();
     // Painting (CProjectListViewPaint.cpp).
     SRowFacts rowFacts(const PN::Api::SProject& project) const;
     void paintRow(QPainter& painter, const PN::Api::SProject& project, int top, QRect& unsyncedRect,
