@@ -104,6 +104,7 @@ private:
     std::unique_ptr<FakeApiBackend> m_backend;
     quint16 m_port = 0;
     int m_annId = 0;
+    int m_bobId = 0;
     // One HOME for every start, as on a user's machine.
     std::unique_ptr<CProgramRunner> m_runner;
     ProgramWindows m_windows;
@@ -193,6 +194,23 @@ private:
 
     void measureWindows();
 
+    // The re-login page's explanation on the screen, compared with the two
+    // texts it may show.
+    void showsTheSessionExpiredText(const SProgramWindow& login)
+    {
+        const auto differences = [&] {
+            const QImage shownText = ProgramWindows::grab(login, m_explanation);
+            return qMakePair(ProgramWindows::difference(shownText, m_reasonText[2]),
+                             ProgramWindows::difference(shownText, m_reasonText[1]));
+        };
+        QPair<double, double> d;
+        QTRY_VERIFY2_WITH_TIMEOUT((d = differences()).first < 2.0,
+                                  qPrintable(QStringLiteral("difference to the session-expired text %1, to the "
+                                                            "connection-restored text %2").arg(d.first).arg(d.second)),
+                                  10000);
+        QVERIFY(d.first < d.second);
+    }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -203,6 +221,7 @@ private slots:
     void expiredSessionShowsTheReloginPage();
     void offlineSignInWithThePassword();
     void serverBackBringsTheLoginDialogWithTheAddress();
+    void refusedRememberedTokenAtStartShowsTheReloginPage();
 };
 
 void TestSignInProgram::measureWindows()
@@ -391,18 +410,9 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
     QVERIFY(waitForLogCount("Showing login dialog", shown + 1));
     SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
     QVERIFY(login.isValid());
-    // What the page shows, compared with the two texts it may show.
-    const auto differences = [&] {
-        const QImage shownText = ProgramWindows::grab(login, m_explanation);
-        return qMakePair(ProgramWindows::difference(shownText, m_reasonText[2]),
-                         ProgramWindows::difference(shownText, m_reasonText[1]));
-    };
-    QPair<double, double> d;
-    QTRY_VERIFY2_WITH_TIMEOUT((d = differences()).first < 2.0,
-                              qPrintable(QStringLiteral("difference to the session-expired text %1, to the "
-                                                        "connection-restored text %2").arg(d.first).arg(d.second)),
-                              10000);
-    QVERIFY(d.first < d.second);
+    showsTheSessionExpiredText(login);
+    if (QTest::currentTestFailed())
+        return;
 
     const int posts = signInPosts();
     ProgramWindows::click(login, m_reloginPassword);
@@ -458,6 +468,9 @@ void TestSignInProgram::offlineSignInWithThePassword()
 // the login dialog, which keeps the address chosen offline.
 void TestSignInProgram::serverBackBringsTheLoginDialogWithTheAddress()
 {
+    // Remember Me again, so that this start's sign-in is remembered for the next.
+    QSettings(m_runner->configDir() + QStringLiteral("/Pendulo/settings.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("remember-me"), true);
     // Bob signed in here yesterday; Ann (just now) comes first in the list.
     sql(databasePath(), {QStringLiteral("INSERT INTO users (email, logged) VALUES ('bob@example.com', %1)")
                              .arg(sqlValue(Util::toIsoStringWithOffset(QDateTime::currentDateTime().addDays(-1))))});
@@ -467,7 +480,7 @@ void TestSignInProgram::serverBackBringsTheLoginDialogWithTheAddress()
     ProgramWindows::keys({QStringLiteral("shift+Tab"), QStringLiteral("Down")});
 
     startServer();
-    m_backend->addUser(QStringLiteral("bob@example.com"), QStringLiteral("bobs-secret"));
+    m_bobId = m_backend->addUser(QStringLiteral("bob@example.com"), QStringLiteral("bobs-secret"));
     // The next ping finds the server (they are 30 s apart).
     QVERIFY(m_runner->waitForLog("Application is online", 45000));
     SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
@@ -475,6 +488,33 @@ void TestSignInProgram::serverBackBringsTheLoginDialogWithTheAddress()
     QVERIFY(!m_windows.find(kOfflineLoginSize).isValid());
     // The e-mail edit holds Bob's address: Return moves on to the password.
     ProgramWindows::keys({QStringLiteral("Return")});
+    ProgramWindows::type(QStringLiteral("bobs-secret"));
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), 1, 30000));
+    QCOMPARE(lastSignInEmail(), QStringLiteral("bob@example.com"));
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    quitProgram();
+}
+
+// Bob's token is in the keyring from the last start, but the server has ended
+// his session: the login dialog opens on the re-login page with the
+// session-expired text and Bob's address.
+void TestSignInProgram::refusedRememberedTokenAtStartShowsTheReloginPage()
+{
+    m_backend->revokeTokens(m_bobId);
+    m_server->clearRequests();
+    startProgram();
+    QVERIFY(m_runner->waitForLog("Logging in automatically using saved credentials", 30000));
+    QVERIFY(m_runner->waitForLog("Failed to log in (not authorized)", 30000));
+    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    QVERIFY(login.isValid());
+    showsTheSessionExpiredText(login);
+    if (QTest::currentTestFailed())
+        return;
+    // The token was tried once, by the start.
+    QCOMPARE(m_server->requests("GET", QStringLiteral("/users/me")).size(), 1);
+
+    ProgramWindows::click(login, m_reloginPassword);
     ProgramWindows::type(QStringLiteral("bobs-secret"));
     ProgramWindows::keys({QStringLiteral("Return")});
     QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), 1, 30000));
