@@ -38,6 +38,7 @@ bool QxtGlobalShortcut::setShortcut(const QKeySequence& shortcut)
 {
     if (m_private->key != 0)
         m_private->unregisterGlobalShortcut();
+    m_pressSeen = false;
     m_registered = m_private->registerGlobalShortcut(shortcut);
     return m_registered;
 }
@@ -70,9 +71,14 @@ bool QxtGlobalShortcut::eventFilter(QObject* watched, QEvent* event)
         const Qt::KeyboardModifiers mods = m_private->mods;
         if (keyEvent->key() == m_private->key && (keyEvent->modifiers() & mods) == mods) {
             // The press is swallowed so that no widget acts on the hot key; the
-            // release fires it.
-            if (type == QEvent::KeyRelease)
+            // release fires it, but only after a press seen here: the release
+            // of the chord that was just recorded as this hot key is no use.
+            if (type == QEvent::KeyPress) {
+                m_pressSeen = true;
+            } else if (m_pressSeen) {
+                m_pressSeen = false;
                 emit activated();
+            }
             return true;
         }
     }

@@ -50,4 +50,5 @@ private:
     friend class QxtGlobalShortcutPrivate;
     QxtGlobalShortcutPrivate* m_private;
     bool m_registered = false;
+    bool m_pressSeen = false;
 };

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -21,6 +22,21 @@ struct SModeGuard
 {
     explicit SModeGuard(bool inApplication) { QxtGlobalShortcut::setInApplicationMode(inApplication); }
     ~SModeGuard() { QxtGlobalShortcut::setInApplicationMode(true); }
+};
+
+// Like the hot-key editor: the window takes a chord on its key's press and
+// makes it a hot key at once, while the keys are still down.
+class CBindingWidget : public CKeyRecordingWidget
+{
+public:
+    std::function<void()> bindOnPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        CKeyRecordingWidget::keyPressEvent(event);
+        if (bindOnPress && event->key() == Qt::Key_K) std::exchange(bindOnPress, nullptr)();
+    }
 };
 
 } // namespace
@@ -87,6 +103,26 @@ private slots:
         QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
         QVERIFY(typeKeys(QStringLiteral("ctrl+super+s")));
         QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 10000);
+    }
+
+    // The release of the chord just bound is not a press of the new hot key.
+    void boundOnItsOwnPressFiresOnlyWhenPressedAgain()
+    {
+        CBindingWidget window;
+        QVERIFY(showFocused(window));
+        QxtGlobalShortcut shortcut;
+        QSignalSpy activated(&shortcut, &QxtGlobalShortcut::activated);
+        const QKeySequence altK(Qt::AltModifier | Qt::Key_K);
+        window.bindOnPress = [&] { QVERIFY(shortcut.setShortcut(altK)); };
+        QVERIFY(typeKeys(QStringLiteral("alt+k")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.bindOnPress, 10000);
+        QCOMPARE(shortcut.shortcut(), altK);
+        QVERIFY(flushKeys(window));
+        QCOMPARE(activated.count(), 0);
+
+        QVERIFY(typeKeys(QStringLiteral("alt+k")));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 10000);
+        QCOMPARE(window.pressCount(Qt::Key_K), 1);
     }
 
     void setDisabledTogglesEnabled()

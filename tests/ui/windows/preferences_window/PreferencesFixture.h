@@ -1,14 +1,20 @@
 #pragma once
 // The preferences window built from the program's real services (AppFixture:
-// composition root, fake API server, keyring). The tracking manager is a small
-// stand-in; the camera list and the input monitor are the real ones unless a
+// composition root, fake API server, keyring), with the real tracking manager
+// and the real tracking requirements manager. The server holds two projects of
+// the user: a plain one and one whose requirements impose screenshots every
+// 10 minutes. The camera list and the input monitor are the real ones unless a
 // test asks for the fakes (a present camera, failed input monitoring).
+#include "core/projects/CAbstractProjectList.h"
 #include "core/settings/CSetting.h"
 #include "support/AppFixture.h"
 #include "support/CTestCameraList.h"
 #include "support/CTestInputMonitor.h"
-#include "support/CTestTrackingManager.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
+#include "tracking/requirements/CAbstractTrackingRequirementsManager.h"
 #include "ui/windows/preferences_window/CPreferencesWindow_Lin.h"
+
+#include <QJsonObject>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,11 +38,18 @@ class PreferencesFixture
 public:
     explicit PreferencesFixture(SPreferencesOptions options = {})
     {
+        plainProject = app.backend->addProject(QStringLiteral("Voyager"), app.userId);
+        demandingProject = app.backend->addProject(
+            QStringLiteral("Audited"), app.userId,
+            QJsonObject{{QStringLiteral("screenshots"), true}, {QStringLiteral("screenshots_interval"), 10},
+                        {QStringLiteral("keyboard"), true}, {QStringLiteral("mouse"), true},
+                        {QStringLiteral("manual_time_entry"), true}});
         app.start();
         auto m = app.manager;
         settings = m->settingList();
         if (options.prepare) options.prepare(*settings);
-        trackingManager = std::make_shared<CTestTrackingManager>();
+        trackingManager = m->trackingManager();
+        requirementsManager = m->trackingRequirementsManager();
         if (options.fakeCamera) {
             testCameras = std::make_shared<CTestCameraList>();
             cameras = testCameras;
@@ -57,6 +70,13 @@ public:
     ~PreferencesFixture()
     {
         window.reset();
+        // The composition root tears its services down in its own order: no
+        // pointer of ours may keep one alive past it.
+        trackingManager.reset();
+        requirementsManager.reset();
+        cameras.reset();
+        inputMonitor.reset();
+        settings.reset();
         app.quit();
     }
 
@@ -80,6 +100,28 @@ public:
         return file.contains(key);
     }
 
+    // Signed in: the server's projects in the program's list.
+    void listProjects()
+    {
+        auto projects = app.manager->projectList();
+        projects->update();
+        QTRY_VERIFY_WITH_TIMEOUT(projects->contains(plainProject) && projects->contains(demandingProject), 20000);
+    }
+
+    // Tracks a project through the real tracking manager, which applies its requirements.
+    void startTracking(int project)
+    {
+        trackingManager->requestStart(project, QStringLiteral("Checking the preferences"));
+        QTRY_VERIFY_WITH_TIMEOUT(trackingManager->isTracking(), 20000);
+        QCOMPARE(trackingManager->projectId(), project);
+    }
+
+    void stopTracking()
+    {
+        trackingManager->requestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(!trackingManager->isTracking(), 20000);
+    }
+
     void showWindow()
     {
         window->show();
@@ -88,7 +130,10 @@ public:
 
     AppFixture app;
     std::shared_ptr<CAbstractSettingList> settings;
-    std::shared_ptr<CTestTrackingManager> trackingManager;
+    int plainProject = 0;
+    int demandingProject = 0;
+    std::shared_ptr<CAbstractTrackingManager> trackingManager;
+    std::shared_ptr<CAbstractTrackingRequirementsManager> requirementsManager;
     std::shared_ptr<CAbstractCameraList> cameras;
     std::shared_ptr<CTestCameraList> testCameras;
     std::shared_ptr<CAbstractInputActivityMonitor> inputMonitor;

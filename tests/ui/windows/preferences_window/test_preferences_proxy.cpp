@@ -243,6 +243,20 @@ private slots:
         QCOMPARE(f.setting(ProxyServer)->value().toString(), QStringLiteral("proxy.example.org"));
         QCOMPARE(f.app.manager->networkAccessManager()->proxy().type(), QNetworkProxy::Socks5Proxy);
 
+        // A change of mode, here without a focus change, applies the text before the refill.
+        typeInto(server, QStringLiteral("mode.example.org"));
+        f.find<QRadioButton>("c_autoDetectProxy")->click();
+        QCOMPARE(f.iniValue(QStringLiteral("proxy-setting")).toInt(), 1);
+        QCOMPARE(server->text(), QStringLiteral("mode.example.org"));
+        QCOMPARE(f.iniValue(QStringLiteral("proxy-server")).toString(), QStringLiteral("mode.example.org"));
+        f.find<QRadioButton>("c_manualProxy")->click();
+        QCOMPARE(f.iniValue(QStringLiteral("proxy-setting")).toInt(), 2);
+
+        // Any setting written elsewhere refreshes the window: the typed text stays.
+        typeInto(server, QStringLiteral("elsewhere.example.org"));
+        f.setting(PlaySounds)->setValue(false);
+        QCOMPARE(server->text(), QStringLiteral("elsewhere.example.org"));
+
         // The password box likewise; and closing applies what is left.
         typeInto(server, QStringLiteral("other.example.org"));
         clickButton(f.find<QCheckBox>("c_proxyAuthenticate"));

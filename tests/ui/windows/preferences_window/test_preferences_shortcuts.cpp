@@ -1,10 +1,27 @@
 // The shortcuts tab on the program's real services and the real shortcut
 // manager, driven with xdotool on a display of its own: recording stores and
-// registers at once, an existing hot key pressed while recording is reported
-// instead of run, and a failed registration shows the key in red.
+// registers at once, and the GUI root starts tracking on the new hot key
+// through the real tracking manager; an existing hot key pressed while
+// recording is reported instead of run, and a failed registration shows the
+// key in red.
 #include "PreferencesFixture.h"
 
+#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/database/CAbstractDatabaseManager.h"
+#include "core/projects/CAbstractDescriptionStorage.h"
+#include "core/projects/CAbstractManualTimeEntrySubmitter.h"
+#include "core/projects/CAbstractUploadMonitor.h"
+#include "core/projects/CAbstractWorkLog.h"
+#include "core/projects/refresh/CAbstractProjectListUpdater.h"
+#include "core/server/CAbstractApiServerCommunicator.h"
+#include "core/server/CAbstractNetworkAccessManager.h"
+#include "core/server/availability/CAbstractInternetDetector.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
+#include "tracking/snapshots/CAbstractSnapshotManager.h"
+#include "tracking/timers/CAbstractTrackingTimer.h"
+#include "ui/analytics/CAbstractUsageTracker.h"
 #include "ui/shortcuts/CShortcutManager.h"
+#include "ui/windows/CGuiManager.h"
 #include "ui/widgets/CTipLabel.h"
 #include "ui/widgets/CToolTip.h"
 #include "ui/windows/preferences_window/CShortcutEdit.h"
@@ -49,6 +66,20 @@ bool isRed(CShortcutEdit* edit)
     return edit->c_shortcutView->styleSheet().endsWith(CShortcutEdit::kErrorRule);
 }
 
+// The program's GUI root on the fixture's real services; it acts on the hot keys.
+std::unique_ptr<CGuiManager> guiRoot(const CApplicationManager& m)
+{
+    auto gui = std::make_unique<CGuiManager>(CGuiManager::Deps(
+        m.trackingManager(), m.trackingTimer(), m.user(), m.projectList(), m.projectListUpdater(),
+        m.snapshotManager(), m.softwareUpdater(), m.workLog(), m.descriptionStorage(), m.cameraList(),
+        m.shortcutManager(), m.inputMonitor(), m.availabilityChecker(), m.serverCommunicator(),
+        m.manualTimeEntrySubmitter(), m.settingList(), m.errorHandler(), m.usageTracker(), m.uploadMonitor(),
+        m.internetDetector(), m.databaseManager(), m.trackingRequirementsManager(), m.networkAccessManager(),
+        m.activityManager()));
+    gui->init();
+    return gui;
+}
+
 QVariantList keys(std::initializer_list<int> codes)
 {
     QVariantList list;
@@ -65,8 +96,16 @@ class TestPreferencesShortcuts : public QObject
 private slots:
     void recordStoreRegisterAndConflict()
     {
-        PreferencesFixture f;
+        // The activity popup at a start would take the focus from the window under test.
+        PreferencesFixture f({.prepare = [](CAbstractSettingList& s) {
+            s.setting(ActivityDescriptionOnTrackingStart)->setValue(false);
+        }});
         f.app.signIn();
+        f.listProjects();
+        // Built after the sign-in, the GUI root has no main window: a hot-key
+        // start tracks the first project of the list.
+        const auto gui = guiRoot(*f.app.manager);
+        const int firstProject = f.app.manager->projectList()->items().first().id;
         f.showWindow();
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get(), 10000));
@@ -92,10 +131,13 @@ private slots:
         QVERIFY(!shortcuts->isTyping());
         QVERIFY(!isRed(start));
 
-        // Pressed later, the new hot key fires (the GUI manager starts tracking on it).
+        // Pressed later, the new hot key starts tracking.
+        QVERIFY(!f.trackingManager->isTracking());
         QVERIFY(typeKeys(QStringLiteral("ctrl+alt+k")));
         QTRY_VERIFY(pressed.count() >= 1);
         QCOMPARE(pressed.first().first().value<Id>(), StartTrackingHotkey);
+        QTRY_VERIFY_WITH_TIMEOUT(f.trackingManager->isTracking(), 20000);
+        QCOMPARE(f.trackingManager->projectId(), firstProject);
 
         // Escape keeps the old key.
         auto* projects = f.find<CShortcutEdit>("c_showProjectListKey");
@@ -108,7 +150,7 @@ private slots:
         QVERIFY(!shortcuts->isTyping());
 
         // The stop hot key pressed while recording is a conflict, not a stop.
-        f.trackingManager->requestStart(1, QString());
+        QVERIFY(f.trackingManager->isTracking());
         pressed.clear();
         auto* activity = f.find<CShortcutEdit>("c_showActivityWindowKey");
         QVERIFY(clickOn(activity));
@@ -122,6 +164,12 @@ private slots:
         QCOMPARE(pressed.count(), 0);
         QVERIFY(f.trackingManager->isTracking());
         QCOMPARE(f.setting(ShowActivityWindowHotkey)->value().toList().size(), 3);
+
+        // Out of recording the same keys stop tracking.
+        QVERIFY(typeKeys(QStringLiteral("ctrl+super+x")));
+        QTRY_COMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.first().first().value<Id>(), StopTrackingHotkey);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.trackingManager->isTracking(), 20000);
     }
 
     void failedRegistrationShowsRed()

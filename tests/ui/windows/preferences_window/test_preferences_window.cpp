@@ -1,6 +1,7 @@
 // The preferences window on the program's real services: its tabs and their
 // signed-in state, the binding of controls to the settings file, the control
-// states while tracking, under imposed requirements, without a camera and
+// states while tracking a project (the real tracking manager), under the
+// requirements that the server's project imposes, without a camera and
 // without input monitoring, and the usage events it sends.
 #include "PreferencesFixture.h"
 
@@ -180,43 +181,69 @@ private slots:
 
     void trackingLocksAndImposedRequirements()
     {
-        PreferencesFixture f;
+        // The user's own choices differ from what the audited project imposes.
+        PreferencesFixture f({.prepare = [](CAbstractSettingList& s) {
+            s.setting(TakeScreenshots)->setValue(false);
+            s.setting(TrackingInterval)->setValue(30);
+            s.setting(RandomizedTracking)->setValue(true);
+        }});
         f.app.signIn();
+        f.listProjects();
         f.showWindow();
         auto* intervals = f.find<QComboBox>("c_snapshotIntervals");
         auto* randomized = f.find<QCheckBox>("c_randomizedTracking");
         auto* keyboard = f.find<QCheckBox>("c_trackKeyboardHits");
         auto* mouse = f.find<QCheckBox>("c_trackMouseHits");
         auto* screenshots = f.find<QCheckBox>("c_allowScreenshots");
+        const QList<QWidget*> locks{intervals, randomized, keyboard, mouse};
         const QString locked = CCommonPreferencesWindow::lockedWhileTrackingText();
+        const QString forcefully = QStringLiteral(
+            "This option is forcefully set and cannot be changed while tracking since you\u2019re working on a project "
+            "with associated tracking requirements set by the client.");
         QVERIFY(f.find<QLabel>("c_keyboardTrackingWarning")->isHidden());
+        QCOMPARE(intervals->currentText(), QStringLiteral("30 minutes"));
 
-        f.trackingManager->requestStart(1, QString());
-        for (QWidget* control : QList<QWidget*>{intervals, randomized, keyboard, mouse}) {
-            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        // A project without requirements: the tracking settings are locked, the screenshot box is not.
+        f.startTracking(f.plainProject);
+        for (QWidget* control : locks) {
+            QTRY_VERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
             QVERIFY2(control->toolTip().contains(locked), qPrintable(control->objectName()));
         }
+        QVERIFY(screenshots->isEnabled());
+        QVERIFY(!screenshots->isChecked());
+        f.stopTracking();
+        for (QWidget* control : locks) {
+            QTRY_VERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+            QVERIFY2(!control->toolTip().contains(locked), qPrintable(control->objectName()));
+        }
 
-        // The requirements of the tracked project impose screenshots and the interval.
-        f.setting(TakeScreenshots)->setValue(true, true);
-        f.setting(TrackingInterval)->setValue(10, true);
-        f.setting(RandomizedTracking)->setValue(false, true);
-        QVERIFY(!screenshots->isEnabled());
-        QVERIFY(screenshots->toolTip().contains(QStringLiteral(
-            "This option is forcefully set and cannot be changed while tracking since you\u2019re working on a project "
-            "with associated tracking requirements set by the client.")));
-        QVERIFY(intervals->toolTip().contains(QStringLiteral("forcefully set to '10 minutes'  and cannot be changed")));
+        // The audited project imposes screenshots every 10 minutes at fixed points.
+        f.startTracking(f.demandingProject);
+        QVERIFY(f.requirementsManager->trackingRequirements().enforced);
+        QTRY_VERIFY(!screenshots->isEnabled());
+        QVERIFY(screenshots->isChecked());
+        QVERIFY(screenshots->toolTip().contains(forcefully));
         QCOMPARE(intervals->currentText(), QStringLiteral("10 minutes"));
+        QVERIFY(intervals->toolTip().contains(QStringLiteral("forcefully set to '10 minutes'  and cannot be changed")));
+        QVERIFY(!randomized->isChecked());
         QVERIFY(randomized->toolTip().contains(QStringLiteral("forcefully unset")));
+        for (QWidget* control : locks) QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        // The file keeps the user's values while they are imposed.
+        QCOMPARE(f.iniValue(QStringLiteral("take-screenshots")).toString(), QStringLiteral("false"));
+        QCOMPARE(f.iniValue(QStringLiteral("tracking-interval")).toInt(), 30);
 
-        f.setting(TakeScreenshots)->setValue(true, false);
-        f.trackingManager->requestStop();
+        // After the stop the user's values come back, every control enabled with its own explanation.
+        f.stopTracking();
         for (QWidget* control : QList<QWidget*>{intervals, randomized, keyboard, mouse, screenshots})
-            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+            QTRY_VERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(!screenshots->isChecked());
+        QVERIFY(randomized->isChecked());
+        QCOMPARE(intervals->currentText(), QStringLiteral("30 minutes"));
         QVERIFY(intervals->toolTip().contains(QStringLiteral("Time interval at which to capture images.")));
         QVERIFY(randomized->toolTip().contains(QStringLiteral("Capture images at a random point")));
         QVERIFY(keyboard->toolTip().isEmpty());
         QVERIFY(screenshots->toolTip().isEmpty());
+        QCOMPARE(f.iniValue(QStringLiteral("take-screenshots")).toString(), QStringLiteral("false"));
     }
 
     void failedInputMonitoring()
