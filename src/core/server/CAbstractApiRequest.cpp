@@ -71,7 +71,7 @@ SApiRequestResult* CAbstractApiRequest::parseReply(QNetworkReply* reply) const
     result->success = false;
     // A reply that broke off (time-out, lost connection, body too large) may
     // carry a status and part of a body: it is never an answer.
-    if (PN::Server::isNetworkFailure(reply->error())) {
+    if (PN::Server::replyBrokeOff(reply)) {
         result->responseCode = 0;
         result->errorDescription = PN::Server::networkFailureText(reply);
         parseErrorResponse(result, QJsonDocument());

@@ -40,6 +40,11 @@ QString networkFailureText(const QNetworkReply* reply)
     return reason.isEmpty() && reply ? reply->errorString() : reason;
 }
 
+bool replyBrokeOff(const QNetworkReply* reply)
+{
+    return reply && (isNetworkFailure(reply->error()) || !abortReason(reply).isEmpty());
+}
+
 void limitReplyBody(QNetworkReply* reply, qint64 maxBytes)
 {
     if (!reply)
@@ -49,11 +54,20 @@ void limitReplyBody(QNetworkReply* reply, qint64 maxBytes)
             return;
         const QString reason = QStringLiteral("Reply body larger than %1 bytes").arg(maxBytes);
         logWarning(QStringLiteral("Reply aborted: %1 (%2)").arg(reason, Request::urlForLog(reply->url())));
-        abortReply(reply, reason);
+        // The reason is kept even when the reply has already finished (Qt
+        // reports a body's last progress after marking the reply finished,
+        // just before it emits finished): it alone makes the reply a failure.
+        reply->setProperty(kAbortReasonProperty, reason);
+        if (!reply->isFinished())
+            reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
         check(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
+    // downloadProgress is throttled: a fast body can arrive whole between two
+    // reports. Every chunk comes with readyRead; nobody reads a guarded
+    // reply before it ends, so what is available is what was received.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, check] { check(reply->bytesAvailable(), -1); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, check);
 }
 

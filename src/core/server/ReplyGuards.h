@@ -25,8 +25,13 @@ QString abortReason(const QNetworkReply* reply);
 // lines: the abort reason when we aborted it, else Qt's error text.
 QString networkFailureText(const QNetworkReply* reply);
 
+// True when the reply is no complete answer: it failed in transport or a
+// guard of ours (time-out, body limit) stopped it.
+bool replyBrokeOff(const QNetworkReply* reply);
+
 // Aborts the reply with a log line as soon as its body (announced or
-// received) exceeds maxBytes.
+// received) exceeds maxBytes; a reply that already finished is marked as
+// aborted all the same (replyBrokeOff).
 void limitReplyBody(QNetworkReply* reply, qint64 maxBytes);
 
 } // namespace PN::Server

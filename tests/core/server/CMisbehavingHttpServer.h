@@ -1,7 +1,9 @@
 #pragma once
 // An HTTP server on 127.0.0.1 that answers every request in one broken way:
-// headers and then silence, a body cut short, or a body that never ends
-// (bounded at 8 MiB, so that a client without a limit still ends).
+// headers and then silence, a body cut short, a body that never ends
+// (bounded at 8 MiB, so that a client without a limit still ends), or a
+// body of 4 MiB written at once and closed (without a length, so that only
+// the bytes received tell its size).
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -11,7 +13,7 @@ namespace PN::Test {
 class CMisbehavingHttpServer : public QTcpServer
 {
 public:
-    enum class EMode { HeadersThenSilence, TruncatedBody, EndlessBody };
+    enum class EMode { HeadersThenSilence, TruncatedBody, EndlessBody, BurstBody };
 
     explicit CMisbehavingHttpServer(EMode mode) : m_mode(mode)
     {
@@ -26,6 +28,7 @@ public:
     qint64 bodyBytesSent() const { return m_sent; }
 
     static constexpr qint64 kEndlessCap = 8 * 1024 * 1024;
+    static constexpr qint64 kBurstBytes = 4 * 1024 * 1024;
 
 private:
     void onReadyRead(QTcpSocket* socket)
@@ -41,6 +44,11 @@ private:
         case EMode::TruncatedBody:
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{}");
             socket->flush();
+            socket->disconnectFromHost();
+            break;
+        case EMode::BurstBody:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+            m_sent += socket->write(QByteArray(kBurstBytes, ' '));
             socket->disconnectFromHost();
             break;
         case EMode::EndlessBody:

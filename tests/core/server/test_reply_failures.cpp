@@ -29,6 +29,10 @@ private slots:
         QTest::newRow("body cut short") << int(EMode::TruncatedBody) << QString() << 20000u;
         QTest::newRow("endless body") << int(EMode::EndlessBody)
                                       << QStringLiteral("Reply body larger than 1048576 bytes") << 30000u;
+        // Whole before Qt's throttled progress report: the reply has ended when the
+        // limit is noticed, and still fails.
+        QTest::newRow("burst body") << int(EMode::BurstBody)
+                                    << QStringLiteral("Reply body larger than 1048576 bytes") << 30000u;
     }
 
     void brokenReplyIsFailure()
@@ -57,17 +61,23 @@ private slots:
         else
             QVERIFY(!result->errorDescription.isEmpty());
 
-        if (mode == EMode::EndlessBody) {
+        if (mode == EMode::EndlessBody || mode == EMode::BurstBody) {
             QCOMPARE(log.texts().filter(QStringLiteral("Reply aborted: ") + description).size(), 1);
         }
     }
 
+    void endlessDownloadFails_data()
+    {
+        QTest::addColumn<int>("modeValue");
+        QTest::newRow("endless body") << int(EMode::EndlessBody);
+        QTest::newRow("burst body") << int(EMode::BurstBody);
+    }
+
     void endlessDownloadFails()
     {
-        // Open fault: in a fresh clone under load the limit's abort is logged but the
-        // download's failure never arrives; the downloader must report it.
-        QSKIP("the aborted endless download is not always reported as failed");
-        CMisbehavingHttpServer server(EMode::EndlessBody);
+        QFETCH(int, modeValue);
+        const auto mode = EMode(modeValue);
+        CMisbehavingHttpServer server(mode);
         QVERIFY(server.start());
         ServerFixture fixture;
         QCOMPARE(CFileDownloader::kDefaultMaxBodyBytes, 64 * 1024 * 1024);
