@@ -127,8 +127,6 @@ private slots:
         QTRY_VERIFY(view->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QCOMPARE(view->minimumSize(), size);
-        QEXPECT_FAIL("", "Known fault: a window shown and hidden at construction, then shown by the sign-in, "
-                         "comes up at 640x480 despite its fixed size", Abort);
         QCOMPARE(view->size(), size);
         QCOMPARE(view->windowHandle()->geometry().size(), size);
     }
