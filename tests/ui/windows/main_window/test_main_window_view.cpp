@@ -17,9 +17,6 @@
 #include "ui/windows/main_window/manual_time_entry/CManualTimeEntryPage.h"
 #include "ui/windows/main_window/project_list/CProjectListPage.h"
 
-#include "support/GuiStandIns.h"
-#include "ui/windows/helpers/formatters/CStandardTimeDurationStringifier.h"
-
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
@@ -27,46 +24,6 @@
 using namespace PN::Test;
 
 namespace {
-// The window manager's bundle from the program's real services; the tray icon,
-// which the main window does not use, is a stand-in.
-CBasicWindowManager::Deps managerDeps(MainWindowServices& s)
-{
-    auto* m = s.app.manager.get();
-    const auto factory = std::make_shared<CMainWindowControllerFactory>(CMainWindowControllerFactory::Deps(
-        m->user(), m->projectList(), m->manualTimeEntrySubmitter(), m->activityManager()));
-    return CBasicWindowManager::Deps(
-        std::make_shared<CBasicWindowDelegate>(), m->trackingManager(), m->user(), m->projectList(), m->workLog(),
-        m->descriptionStorage(), std::make_shared<StandInTrayIcon>(), factory, m->cameraList(), m->settingList(),
-        m->errorHandler(), m->usageTracker(), m->inputMonitor(), m->softwareUpdater(), m->shortcutManager(),
-        m->serverCommunicator(), m->availabilityChecker(), m->uploadMonitor(), m->internetDetector(),
-        std::make_shared<CStandardTimeDurationStringifier>(), m->manualTimeEntrySubmitter(), m->snapshotManager(),
-        m->databaseManager(), m->trackingRequirementsManager(), m->networkAccessManager(), m->activityManager());
-}
-
-// A window manager that builds the main window for type 0.
-class MainWindowManager : public CBasicWindowManager
-{
-public:
-    MainWindowManager(MainWindowServices& s)
-        : CBasicWindowManager(managerDeps(s))
-        , m_services(s)
-    {
-    }
-
-protected:
-    CAbstractWindow* createWindow(int windowType) override
-    {
-        if (windowType != 0)
-            return CBasicWindowManager::createWindow(windowType);
-        auto* view = new CMainWindowView(m_services.viewDeps());
-        registerWindow(view);
-        return view;
-    }
-
-private:
-    MainWindowServices& m_services;
-};
-
 QString panelText(CMainWindowView& view)
 {
     return view.notificationPanel()->findChild<QLabel*>(QStringLiteral("c_message"))->text();
