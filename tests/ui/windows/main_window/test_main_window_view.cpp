@@ -2,6 +2,7 @@
 // window manager, sign-in and sign-out, the left panel's requests, the
 // notification strip and the overlay of database maintenance.
 #include "MainWindowServices.h"
+#include "SignOutPoint.h"
 
 #include "core/database/CAbstractDatabaseManager.h"
 #include "support/LogCapture.h"
@@ -163,9 +164,12 @@ private slots:
         QTest::keyClick(view.get(), Qt::Key_Return);
         QCOMPARE(s.usage->events.size(), 2);
 
-        // Sign-out: the session ends on the server and the window closes.
+        // Sign-out: the session ends on the server and the window closes. The
+        // program's test clicks the button at this point from outside.
+        auto* signOutButton = panel->findChild<CFeedbackButton*>(QStringLiteral("c_signOutButton"));
+        QCOMPARE(view->childAt(signOutPoint(view->height())), signOutButton);
         s.app.server.clearRequests();
-        panel->findChild<CFeedbackButton*>(QStringLiteral("c_signOutButton"))->click();
+        signOutButton->click();
         QVERIFY(s.app.server.waitForRequests("DELETE", QStringLiteral("/sessions/me"), 1, 20000));
         QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 20000);
         QVERIFY(!s.app.manager->user()->isAuthenticated());
