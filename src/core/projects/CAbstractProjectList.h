@@ -25,8 +25,10 @@ public:
     virtual bool containsName(const QString& name) const = 0;
     virtual bool isEditProjectInProgress() const = 0;
     virtual bool isGetProjectListInProgress() const = 0;
-    virtual void createProject(const PN::Api::SProject& project) = 0;
-    virtual void createProject(const QString& name) = 0;
+    // Both return the create request's id, 0 when nothing was sent (server
+    // unreachable); createProjectRequestFinished reports that request's end.
+    virtual unsigned int createProject(const PN::Api::SProject& project) = 0;
+    virtual unsigned int createProject(const QString& name) = 0;
     virtual void deleteProject(PN::Api::ProjectId id) = 0;
     virtual void editProject(PN::Api::ProjectId id, const QString& name) = 0;
     virtual bool isProjectListReceived() const = 0;
@@ -42,6 +44,10 @@ signals:
     void projectCreated(PN::Api::ProjectId id, const QString& projectName);
     void projectEdited(PN::Api::ProjectId id, const QString& projectName);
     void createProjectFailed(const QString& projectName, bool create = true);
+    // The end of one create request, after projectCreated or createProjectFailed:
+    // the project it made, 0 when it failed. Names need not be unique, the id is.
+    void createProjectRequestFinished(unsigned int requestId, PN::Api::ProjectId projectId,
+                                      const QString& projectName);
     void editProjectInProgressChanged(bool inProgress);
     void getProjectListInProgressChanged(bool inProgress);
     void projectListReceived();

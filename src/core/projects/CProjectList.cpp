@@ -160,15 +160,15 @@ void CProjectList::removeOfflineProject()
     emit countChanged(count());
 }
 
-void CProjectList::createProject(const SProject& project) { sendEditRequest(project, true); }
+unsigned int CProjectList::createProject(const SProject& project) { return sendEditRequest(project, true); }
 
-void CProjectList::createProject(const QString& name)
+unsigned int CProjectList::createProject(const QString& name)
 {
     SProject project;
     project.name = name;
     project.ownerId = m_deps.get<CUser>()->userInfo().id;
     project.createdAt = QDateTime::currentDateTime();
-    static_cast<CAbstractProjectList*>(this)->createProject(project);
+    return static_cast<CAbstractProjectList*>(this)->createProject(project);
 }
 
 void CProjectList::editProject(ProjectId id, const QString& name)
@@ -179,12 +179,12 @@ void CProjectList::editProject(ProjectId id, const QString& name)
     sendEditRequest(project, false);
 }
 
-void CProjectList::sendEditRequest(const SProject& project, bool create)
+unsigned int CProjectList::sendEditRequest(const SProject& project, bool create)
 {
     if (!m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable())
-        return;
+        return 0;
     if (!create && !contains(project.id))
-        return;
+        return 0;
     if (m_editRequestCount++ == 0)
         emit editProjectInProgressChanged(true);
     CAbstractApiRequest* request = create ? static_cast<CAbstractApiRequest*>(new CCreateProjectRequest(project))
@@ -192,7 +192,11 @@ void CProjectList::sendEditRequest(const SProject& project, bool create)
     logInfo(QStringLiteral("Requesting project \"%1\" %2 (request id: %3)")
                 .arg(project.name, create ? QStringLiteral("creation") : QStringLiteral("edit"))
                 .arg(request->requestId()));
-    m_deps.get<CAbstractApiServerCommunicator>()->sendRequest(request, kRequestTimeoutMs);
+    const unsigned int requestId = m_deps.get<CAbstractApiServerCommunicator>()->sendRequest(request, kRequestTimeoutMs);
+    // Not sent (the request is gone): no answer will end the pending count.
+    if (requestId == 0)
+        decreaseEditRequestCount();
+    return requestId;
 }
 
 void CProjectList::deleteProject(ProjectId id)
@@ -242,10 +246,12 @@ void CProjectList::onServerRequestFinished(unsigned int requestId, std::shared_p
             decreaseEditRequestCount();
             emit itemsChanged(m_items);
             emit countChanged(count());
+            emit createProjectRequestFinished(requestId, project.id, project.name);
         } else {
             logInfo(QStringLiteral("Failed to %1 project (request id: %2)").arg(QStringLiteral("create")).arg(requestId));
             emit createProjectFailed(created->project.name, true);
             decreaseEditRequestCount();
+            emit createProjectRequestFinished(requestId, 0, created->project.name);
         }
         break;
     }

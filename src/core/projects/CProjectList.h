@@ -44,8 +44,8 @@ public:
     bool containsName(const QString& name) const override;
     bool isEditProjectInProgress() const override;
     bool isGetProjectListInProgress() const override;
-    void createProject(const PN::Api::SProject& project) override;
-    void createProject(const QString& name) override;
+    unsigned int createProject(const PN::Api::SProject& project) override;
+    unsigned int createProject(const QString& name) override;
     void deleteProject(PN::Api::ProjectId id) override;
     void editProject(PN::Api::ProjectId id, const QString& name) override;
     bool isProjectListReceived() const override;
@@ -73,7 +73,8 @@ private:
     void onAvailabilityChanged(bool available);
     void removeOfflineProject();
     bool hasOfflineProjectFirst() const;
-    void sendEditRequest(const PN::Api::SProject& project, bool create);
+    // The request's id, 0 when nothing was sent.
+    unsigned int sendEditRequest(const PN::Api::SProject& project, bool create);
     void decreaseEditRequestCount();
     void applyReceivedList(uint requestId, const PN::Api::ProjectList& received);
     // Removes a project whose deletion the server confirmed.

@@ -71,10 +71,9 @@ CBasicWindowManager::CBasicWindowManager(const Deps& deps)
     connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
             &CAbstractApiServerAvailabilityChecker::availabilityChanged, this, &CBasicWindowManager::refreshLoginWindow);
     const auto projects = m_deps.get<CAbstractProjectList>();
-    connect(projects.get(), &CAbstractProjectList::projectCreated, this,
-            &CBasicWindowManager::mergeOfflineProjectDataToNewProject);
-    connect(projects.get(), &CAbstractProjectList::createProjectFailed, this,
-            [this](const QString& name) { onCreateProjectFailure(name); });
+    // By request, not by name: another project of the same name may be created meanwhile.
+    connect(projects.get(), &CAbstractProjectList::createProjectRequestFinished, this,
+            &CBasicWindowManager::onCreateProjectRequestFinished);
     const auto user = m_deps.get<CUser>();
     connect(user.get(), &CUser::sessionExpired, this, &CBasicWindowManager::onSessionExpired);
     // A swap that waited for a running sign-in happens once it has ended (the
@@ -223,9 +222,12 @@ void CBasicWindowManager::openMergeDialog()
 void CBasicWindowManager::mergeOfflineProjectData(const SMergeChoice& choice)
 {
     if (choice.createNewProject) {
-        m_pendingNewProjectName = choice.projectName;
-        m_mergeToNewProjectPending = true;
-        m_deps.get<CAbstractProjectList>()->createProject(choice.projectName);
+        // A second acceptance while one is pending replaces it.
+        m_pendingCreateRequestId = m_deps.get<CAbstractProjectList>()->createProject(choice.projectName);
+        m_mergeToNewProjectPending = m_pendingCreateRequestId != 0;
+        if (!m_mergeToNewProjectPending)
+            logWarning(QStringLiteral("Project \"%1\" could not be requested. Offline data not merged.")
+                           .arg(choice.projectName));
         return;
     }
     m_deps.get<CAbstractActivityManager>()->mergeOfflineData(choice.existingProjectId, choice.projectName);
@@ -234,21 +236,19 @@ void CBasicWindowManager::mergeOfflineProjectData(const SMergeChoice& choice)
 
 void CBasicWindowManager::mergeOfflineProjectDataToNewProject(int projectId, QString projectName)
 {
-    if (!m_mergeToNewProjectPending || projectName != m_pendingNewProjectName)
-        return;
-    m_mergeToNewProjectPending = false;
-    m_pendingNewProjectName.clear();
     m_deps.get<CAbstractActivityManager>()->mergeOfflineData(projectId, projectName);
     // The descriptions typed offline follow the activities on this path too.
     m_deps.get<CAbstractDescriptionStorage>()->moveUnassignedDescriptions(projectId);
 }
 
-void CBasicWindowManager::onCreateProjectFailure(QString projectName)
+void CBasicWindowManager::onCreateProjectRequestFinished(unsigned int requestId, int projectId, QString projectName)
 {
-    if (!m_mergeToNewProjectPending || projectName != m_pendingNewProjectName)
+    if (!m_mergeToNewProjectPending || requestId != m_pendingCreateRequestId)
         return;
     m_mergeToNewProjectPending = false;
-    m_pendingNewProjectName.clear();
+    m_pendingCreateRequestId = 0;
+    if (projectId > 0)
+        mergeOfflineProjectDataToNewProject(projectId, projectName);
 }
 
 CAbstractWindow* CBasicWindowManager::createWindow(int windowType)

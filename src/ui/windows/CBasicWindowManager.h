@@ -74,7 +74,9 @@ public:
 public slots:
     void showMergeOfflineDataDialog() override;
     void mergeOfflineProjectDataToNewProject(int projectId, QString projectName);
-    void onCreateProjectFailure(QString projectName);
+    // The end of a create request: the pending merge's own request merges into
+    // the project it made (0: the creation failed and the merge is given up).
+    void onCreateProjectRequestFinished(unsigned int requestId, int projectId, QString projectName);
     void onSessionExpired(QString lastAuthenticatedEmail, bool reloginAfterOfflineRequired);
     // The merge dialog was accepted with this choice.
     void mergeOfflineProjectData(const SMergeChoice& choice);
@@ -102,6 +104,7 @@ private:
     void showLoginWindowAfterLoginSettled();
 
     QMap<int, CAbstractWindow*> m_windows;
-    QString m_pendingNewProjectName;
+    // The create request whose project takes the offline data.
+    unsigned int m_pendingCreateRequestId = 0;
     bool m_mergeToNewProjectPending = false;
 };

@@ -68,10 +68,16 @@ CMainWindowView::~CMainWindowView() = default;
 
 void CMainWindowView::fixSize()
 {
+    // Made at the size the frame leaves room for before the measuring show: a
+    // window first mapped at Qt's default 640x480 gets that geometry reported
+    // back after the hide and comes up at it on the next show.
+    const QScreen* screen = this->screen();
+    const int tallest = std::min(screen ? screen->availableGeometry().height() : kTallestHeight, kTallestHeight);
+    setFixedSize(kWidth, tallest);
     // Shown once, so that the window system reports the frame it adds.
     QWidget::show();
     QWidget::hide();
-    const QScreen* screen = this->screen();
+    screen = this->screen();
     const int available = screen ? screen->availableGeometry().height() : kTallestHeight;
     const int frame = frameGeometry().height() - geometry().height();
     const int height = std::min(available, kTallestHeight) - frame;

@@ -2,6 +2,7 @@
 // window manager, sign-in and sign-out, the left panel's requests, the
 // notification strip and the overlay of database maintenance.
 #include "MainWindowServices.h"
+#include "SignOutPoint.h"
 
 #include "core/database/CAbstractDatabaseManager.h"
 #include "support/LogCapture.h"
@@ -17,9 +18,6 @@
 #include "ui/windows/main_window/manual_time_entry/CManualTimeEntryPage.h"
 #include "ui/windows/main_window/project_list/CProjectListPage.h"
 
-#include "support/GuiStandIns.h"
-#include "ui/windows/helpers/formatters/CStandardTimeDurationStringifier.h"
-
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
@@ -27,46 +25,6 @@
 using namespace PN::Test;
 
 namespace {
-// The window manager's bundle from the program's real services; the tray icon,
-// which the main window does not use, is a stand-in.
-CBasicWindowManager::Deps managerDeps(MainWindowServices& s)
-{
-    auto* m = s.app.manager.get();
-    const auto factory = std::make_shared<CMainWindowControllerFactory>(CMainWindowControllerFactory::Deps(
-        m->user(), m->projectList(), m->manualTimeEntrySubmitter(), m->activityManager()));
-    return CBasicWindowManager::Deps(
-        std::make_shared<CBasicWindowDelegate>(), m->trackingManager(), m->user(), m->projectList(), m->workLog(),
-        m->descriptionStorage(), std::make_shared<StandInTrayIcon>(), factory, m->cameraList(), m->settingList(),
-        m->errorHandler(), m->usageTracker(), m->inputMonitor(), m->softwareUpdater(), m->shortcutManager(),
-        m->serverCommunicator(), m->availabilityChecker(), m->uploadMonitor(), m->internetDetector(),
-        std::make_shared<CStandardTimeDurationStringifier>(), m->manualTimeEntrySubmitter(), m->snapshotManager(),
-        m->databaseManager(), m->trackingRequirementsManager(), m->networkAccessManager(), m->activityManager());
-}
-
-// A window manager that builds the main window for type 0.
-class MainWindowManager : public CBasicWindowManager
-{
-public:
-    MainWindowManager(MainWindowServices& s)
-        : CBasicWindowManager(managerDeps(s))
-        , m_services(s)
-    {
-    }
-
-protected:
-    CAbstractWindow* createWindow(int windowType) override
-    {
-        if (windowType != 0)
-            return CBasicWindowManager::createWindow(windowType);
-        auto* view = new CMainWindowView(m_services.viewDeps());
-        registerWindow(view);
-        return view;
-    }
-
-private:
-    MainWindowServices& m_services;
-};
-
 QString panelText(CMainWindowView& view)
 {
     return view.notificationPanel()->findChild<QLabel*>(QStringLiteral("c_message"))->text();
@@ -127,8 +85,6 @@ private slots:
         QTRY_VERIFY(view->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QCOMPARE(view->minimumSize(), size);
-        QEXPECT_FAIL("", "Known fault: a window shown and hidden at construction, then shown by the sign-in, "
-                         "comes up at 640x480 despite its fixed size", Abort);
         QCOMPARE(view->size(), size);
         QCOMPARE(view->windowHandle()->geometry().size(), size);
     }
@@ -208,9 +164,12 @@ private slots:
         QTest::keyClick(view.get(), Qt::Key_Return);
         QCOMPARE(s.usage->events.size(), 2);
 
-        // Sign-out: the session ends on the server and the window closes.
+        // Sign-out: the session ends on the server and the window closes. The
+        // program's test clicks the button at this point from outside.
+        auto* signOutButton = panel->findChild<CFeedbackButton*>(QStringLiteral("c_signOutButton"));
+        QCOMPARE(view->childAt(signOutPoint(view->height())), signOutButton);
         s.app.server.clearRequests();
-        panel->findChild<CFeedbackButton*>(QStringLiteral("c_signOutButton"))->click();
+        signOutButton->click();
         QVERIFY(s.app.server.waitForRequests("DELETE", QStringLiteral("/sessions/me"), 1, 20000));
         QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 20000);
         QVERIFY(!s.app.manager->user()->isAuthenticated());

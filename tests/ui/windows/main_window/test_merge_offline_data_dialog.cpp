@@ -1,8 +1,9 @@
 // The dialog that merges offline work, on the real services: the summary of
 // the offline activities, the choices and the OK rule, closing on tracking,
-// and a merge into a new project as the window manager performs it.
+// and a merge into a new project through the window manager.
 #include "MainWindowServices.h"
 
+#include "core/projects/CAbstractDescriptionStorage.h"
 #include "tracking/activity/activity_manager/CActivityManager.h"
 #include "ui/windows/main_window/merge_dialog/CMergeOfflineProjectDataDialog.h"
 
@@ -157,41 +158,82 @@ private slots:
         QVERIFY(s.usage->events.isEmpty());
     }
 
-    // What the window manager does on acceptance: create the project, then merge into it.
-    void mergeIntoANewProject()
+    // Accepted with a new name through the window manager: its own create request's
+    // project takes the offline activities and descriptions, even when another
+    // project of the same name is created meanwhile and answered first.
+    void mergeIntoANewProjectTakesItsOwnRequestsProject()
     {
         MainWindowServices s(addProjects);
         addOfflineActivity(s);
-        Dialog d(s);
+        auto descriptions = s.app.manager->descriptionStorage();
+        descriptions->addDescription(-1, QStringLiteral("Typed on the train"));
         auto projects = s.app.manager->projectList();
         auto activities = s.app.manager->activityManager();
-        QString pendingName;
-        QObject::connect(&d.dialog, &QDialog::accepted, [&] {
-            pendingName = d.dialog.mergeTarget().projectName;
-            projects->createProject(pendingName);
-        });
-        QObject::connect(projects.get(), &CAbstractProjectList::projectCreated, [&](PN::Api::ProjectId id, const QString& name) {
-            if (name == pendingName)
-                activities->mergeOfflineData(id, name);
-        });
-        d.click(d.newChoice());
-        d.name()->setText(QStringLiteral(" Lunar Module "));
-        s.app.server.clearRequests();
-        d.dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(s.usage->events.last(), QStringLiteral("Button/Merge Offline Project Accepted"));
-        QVERIFY(!d.dialog.isVisible());
+        MainWindowManager manager(s);
+        manager.showMergeOfflineDataDialog();
+        CMergeOfflineProjectDataDialog* dialog = manager.mergeDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, 10000));
+        auto* newChoice = dialog->findChild<QRadioButton*>(QStringLiteral("c_newProjectChoice"));
+        QTest::mouseClick(newChoice, Qt::LeftButton, {}, QPoint(6, newChoice->height() / 2));
+        dialog->findChild<QLineEdit*>(QStringLiteral("c_newProjectName"))->setText(QStringLiteral(" Lunar Module "));
 
+        // The merge's request is answered late; a second "Lunar Module", created
+        // from the project list meanwhile, is answered first.
+        QSignalSpy created(projects.get(), &CAbstractProjectList::projectCreated);
+        s.app.server.clearRequests();
+        s.app.server.queueReply("POST", QStringLiteral("/projects"), SScriptedReply::handle(3000));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(s.usage->events.last(), QStringLiteral("Button/Merge Offline Project Accepted"));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(manager.isMergeToNewProjectPending());
         QVERIFY(s.app.server.waitForRequests("POST", QStringLiteral("/projects"), 1, 20000));
         QCOMPARE(s.app.server.requests("POST", QStringLiteral("/projects")).first().formValue(QStringLiteral("name")),
                  QStringLiteral("Lunar Module"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.projectId(QStringLiteral("Lunar Module")) > 0, 20000);
-        const int newId = s.projectId(QStringLiteral("Lunar Module"));
+        projects->createProject(QStringLiteral("Lunar Module"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(created.count(), 2, 30000);
+        QVERIFY(!manager.isMergeToNewProjectPending());
+        const int otherId = created.at(0).at(0).toInt();
+        const int mergeId = created.at(1).at(0).toInt();
+        QCOMPARE(created.at(0).at(1).toString(), QStringLiteral("Lunar Module"));
+        QCOMPARE(created.at(1).at(1).toString(), QStringLiteral("Lunar Module"));
+        QVERIFY(otherId != mergeId);
+        // The server made the merge's project last, as it answered it last.
+        QVERIFY(mergeId > otherId);
+
         QVERIFY(s.app.server.waitForRequests("POST", QStringLiteral("/projects/:project_id/activities"), 1, 20000));
-        const SRecordedRequest created =
+        const SRecordedRequest activity =
             s.app.server.requests("POST", QStringLiteral("/projects/:project_id/activities")).first();
-        QCOMPARE(created.param(QStringLiteral("project_id")).toInt(), newId);
-        QCOMPARE(created.formValue(QStringLiteral("description")), QStringLiteral("Worked on the train"));
+        QCOMPARE(activity.param(QStringLiteral("project_id")).toInt(), mergeId);
+        QCOMPARE(activity.formValue(QStringLiteral("description")), QStringLiteral("Worked on the train"));
         QTRY_COMPARE(activities->offlineActivityCount(), 0);
+        QCOMPARE(descriptions->lastDescription(mergeId), QStringLiteral("Typed on the train"));
+        QVERIFY(descriptions->descriptions(otherId).empty());
+        QVERIFY(descriptions->descriptions(-1).empty());
+    }
+
+    // A failed creation gives the merge up: the offline data stays where it is.
+    void failedCreationKeepsTheOfflineData()
+    {
+        MainWindowServices s(addProjects);
+        addOfflineActivity(s);
+        auto activities = s.app.manager->activityManager();
+        MainWindowManager manager(s);
+        s.app.server.setReply("POST", QStringLiteral("/projects"), SScriptedReply::respond(422, "{}"));
+        QSignalSpy failed(s.app.manager->projectList().get(), &CAbstractProjectList::createProjectFailed);
+        manager.mergeOfflineProjectData({true, 0, QStringLiteral("Skylab")});
+        QVERIFY(manager.isMergeToNewProjectPending());
+        QVERIFY(failed.wait(60000));
+        QVERIFY(!manager.isMergeToNewProjectPending());
+        // A later creation of the same name is not the merge's.
+        s.app.server.clearReplies("POST", QStringLiteral("/projects"));
+        QSignalSpy created(s.app.manager->projectList().get(), &CAbstractProjectList::projectCreated);
+        s.app.manager->projectList()->createProject(QStringLiteral("Skylab"));
+        QVERIFY(created.wait(20000));
+        QTest::qWait(500);
+        QCOMPARE(activities->offlineActivityCount(), 1);
+        QCOMPARE(s.app.server.requests("POST", QStringLiteral("/projects/:project_id/activities")).size(), 0);
     }
 };
 
