@@ -37,8 +37,9 @@ class GuiFixture : public AppFixture
 {
 public:
     // The watcher owns its name before any icon is built: the icon registers
-    // with it when it is created.
-    GuiFixture() { QVERIFY(watcher.start()); }
+    // with it when it is created. A second fixture alive at the same time finds
+    // the name taken; its icons register with the first one's watcher.
+    GuiFixture() { watcherStarted = watcher.start(); }
 
     std::shared_ptr<CAbstractTrackingManager> tracking() const { return manager->trackingManager(); }
 
@@ -98,7 +99,7 @@ public:
     // false when the icon never offered it.
     bool clickTrayEntry(const QString& label)
     {
-        if (!watcher.waitForItem())
+        if (!watcherStarted || !watcher.waitForItem())
             return false;
         int entryId = 0;
         const bool offered = QTest::qWaitFor([&] {
@@ -111,6 +112,7 @@ public:
     }
 
     FakeStatusNotifierWatcher watcher;
+    bool watcherStarted = false;
     // The icon of windowManagerDeps (the GUI manager builds its own).
     std::shared_ptr<CSystemTrayIcon_Linux> trayIcon;
     // Replacements of real services where a test chooses what they report.
