@@ -1,13 +1,14 @@
 #pragma once
-// The GUI root on the program's real services, with a window manager that
-// records every window it is asked to show (given through the GUI manager's
-// factory) and stand-in windows for the types built elsewhere.
+// The GUI root on the program's real services and its real tray icon, with a
+// window manager that records every window it is asked to show (given through
+// the GUI manager's factory) and stand-in windows for the types built elsewhere.
 #include "ui/windows/CGuiManager.h"
 
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
 #include "support/GuiFixture.h"
 #include "ui/windows/CBasicWindowQt.h"
 #include "ui/windows/CWindowManager_Lin.h"
+#include "ui/tray/CSystemTrayIcon_Linux.h"
 
 #include <QTest>
 
@@ -70,14 +71,27 @@ public:
     QStringList approvals;
 };
 
+// The real tray icon, counting the requests to hide it (the indicator itself
+// stays while the process lives).
+class RecordingTrayIcon : public CSystemTrayIcon_Linux
+{
+public:
+    using CSystemTrayIcon_Linux::CSystemTrayIcon_Linux;
+    void hide() override
+    {
+        ++hidden;
+        CSystemTrayIcon_Linux::hide();
+    }
+
+    int hidden = 0;
+};
+
 class TestGuiManager : public CGuiManager
 {
 public:
-    TestGuiManager(const Deps& deps, std::shared_ptr<CAbstractSystemTrayIcon> tray)
-        : CGuiManager(deps), m_tray(std::move(tray))
-    {
-    }
+    using CGuiManager::CGuiManager;
     RecordingWindowManager& windows() { return *m_windows; }
+    RecordingTrayIcon& tray() { return *m_tray; }
     using CGuiManager::supportUrl;
 
 protected:
@@ -87,11 +101,16 @@ protected:
         m_windows = manager.get();
         return manager;
     }
-    std::shared_ptr<CAbstractSystemTrayIcon> createSystemTrayIcon(const TrayIconDeps&) override { return m_tray; }
+    std::shared_ptr<CAbstractSystemTrayIcon> createSystemTrayIcon(const TrayIconDeps& deps) override
+    {
+        auto tray = std::make_shared<RecordingTrayIcon>(deps);
+        m_tray = tray.get();
+        return tray;
+    }
 
 private:
-    std::shared_ptr<CAbstractSystemTrayIcon> m_tray;
     RecordingWindowManager* m_windows = nullptr;
+    RecordingTrayIcon* m_tray = nullptr;
 };
 
 struct Gui
@@ -101,7 +120,7 @@ struct Gui
 
     TestGuiManager& create()
     {
-        gui = std::make_unique<TestGuiManager>(app.guiDeps(), app.trayIcon);
+        gui = std::make_unique<TestGuiManager>(app.guiDeps());
         gui->init();
         return *gui;
     }

@@ -90,14 +90,20 @@ private slots:
     void trackingCommands()
     {
         Commands c;
-        c.g.app.trayIcon->selected = 7;
-        c.g.app.signIn();
+        c.g.app.signInWithProjects({QStringLiteral("Voyager")});
+        const PN::Api::ProjectId voyager = c.g.app.projectId(QStringLiteral("Voyager"));
+        const auto tracking = c.g.app.tracking();
         c.usage->events.clear();
-        c.g.app.manager->descriptionStorage()->addDescription(7, QStringLiteral("Drafting"));
-        c.click(Id::StartTracking);
+        c.g.app.manager->descriptionStorage()->addDescription(voyager, QStringLiteral("Drafting"));
+        // The desktop clicks the project in the tray menu: the icon selects it and
+        // asks for the start, which takes the project's last description.
+        QVERIFY(c.g.app.clickTrayEntry(QStringLiteral("Voyager")));
+        QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 20000);
+        QCOMPARE(c.g.gui->systemTrayIcon()->selectedProjectId(), voyager);
+        QCOMPARE(tracking->projectId(), voyager);
+        QCOMPARE(tracking->activityDescription(), QStringLiteral("Drafting"));
         c.click(Id::StopTracking);
-        QCOMPARE(c.g.app.tracking->calls,
-                 QStringList({QStringLiteral("requestStart 7 Drafting"), QStringLiteral("requestStop")}));
+        QVERIFY(!tracking->isTracking());
         QCOMPARE(c.events(), QStringList({QStringLiteral("Shortcut/Menu Item Start Tracking"),
                                           QStringLiteral("Shortcut/Menu Item Stop Tracking")}));
         c.click(Id(7));
@@ -163,7 +169,11 @@ private slots:
     void quitWhileTrackingAsks()
     {
         Commands c;
-        c.g.app.tracking->requestStart(3, QString(), false);
+        c.g.app.signInWithProjects({QStringLiteral("Voyager")});
+        const auto tracking = c.g.app.tracking();
+        tracking->requestStart(c.g.app.projectId(QStringLiteral("Voyager")), QString(), false);
+        QVERIFY(tracking->isTracking());
+        c.usage->events.clear();
         QString text;
         QString informative;
         answerNextBox([&](QMessageBox* box) {
@@ -175,48 +185,47 @@ private slots:
         c.click(Id::Quit);
         QCOMPARE(text, QStringLiteral("Pendulo is still tracking your time."));
         QCOMPARE(informative, QStringLiteral("Are you sure you want to quit?"));
-        QVERIFY(c.g.app.tracking->isTracking());
+        QVERIFY(tracking->isTracking());
         QCOMPARE(c.events(), QStringList{QStringLiteral("Shortcut/Menu Item Quit")});
+        tracking->requestStop();
     }
 
     void startHotkeyIsDebounced()
     {
         Commands c(false);
-        c.g.app.backend->addProject(QStringLiteral("Voyager"), c.g.app.userId);
-        c.g.app.signIn();
-        c.g.app.manager->projectListUpdater()->forceUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(c.g.app.manager->projectList()->count() >= 1, 20000);
+        c.g.app.signInWithProjects({QStringLiteral("Voyager")});
         const int project = c.g.app.manager->projectList()->items().front().id;
         // No main window: the project comes from the list.
         c.g.create();
-        auto tracking = c.g.app.tracking;
+        const auto tracking = c.g.app.tracking();
         c.g.gui->onHotkeyPressed(12);
-        QCOMPARE(tracking->calls, QStringList{QStringLiteral("requestStart %1 ").arg(project)});
-        // A start that has not begun yet, pressed again within 500 ms: only the event.
-        tracking->tracking = false;
+        QVERIFY(tracking->isTracking());
+        QCOMPARE(tracking->projectId(), project);
+        // Stopped at once and pressed again within 500 ms (nothing here runs the
+        // event loop, so the pause cannot end): only the event.
+        tracking->requestStop();
         c.g.gui->onHotkeyPressed(12);
-        QCOMPARE(tracking->calls.size(), 1);
+        QVERIFY(!tracking->isTracking());
         QCOMPARE(c.events().count(QStringLiteral("Shortcut/Start Tracking")), 2);
         // Stop passes while tracking, even within 500 ms.
-        tracking->tracking = true;
+        tracking->requestStart(project, QString(), false);
         c.g.gui->onHotkeyPressed(13);
-        QCOMPARE(tracking->calls.last(), QStringLiteral("requestStop"));
+        QVERIFY(!tracking->isTracking());
         // After the pause the start hot key works again.
         QTest::qWait(700);
         c.g.gui->onHotkeyPressed(12);
-        QCOMPARE(tracking->calls.size(), 3);
+        QVERIFY(tracking->isTracking());
+        QCOMPARE(tracking->projectId(), project);
+        tracking->requestStop();
     }
 
     void startHotkeyWithAMainWindowTakesItsSelection()
     {
         Commands c;
-        c.g.app.backend->addProject(QStringLiteral("Voyager"), c.g.app.userId);
-        c.g.app.signIn();   // shows the main window, which has nothing selected
+        c.g.app.signInWithProjects({QStringLiteral("Voyager")});   // shows the main window, which has nothing selected
         QVERIFY(c.g.gui->windowManager()->window(0));
-        c.g.app.manager->projectListUpdater()->forceUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(c.g.app.manager->projectList()->count() >= 1, 20000);
         c.g.gui->onHotkeyPressed(12);
-        QVERIFY(c.g.app.tracking->calls.isEmpty());
+        QVERIFY(!c.g.app.tracking()->isTracking());
     }
 
     void showProjectListHotkey()

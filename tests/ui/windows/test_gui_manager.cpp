@@ -182,36 +182,52 @@ private slots:
     void activityPopups()
     {
         Gui g;
+        g.app.signInWithProjects({QStringLiteral("Apollo"), QStringLiteral("Gemini"), QStringLiteral("Mercury")});
         g.create();
-        auto tracking = g.app.tracking;
-        tracking->requestStart(12, QString(), false);
+        const auto tracking = g.app.tracking();
+        const PN::Api::ProjectId apollo = g.app.projectId(QStringLiteral("Apollo"));
+        tracking->requestStart(apollo, QString(), false);
         QCOMPARE(g.shown(), QStringList{QStringLiteral("1/23")});
         QVERIFY(g.gui->windowManager()->isWindowVisible(1));
         // Resumed after an idle suspension: the popup goes instead of coming.
         tracking->suspend();
+        QVERIFY(tracking->isSuspended());
         QCOMPARE(g.shown().size(), 1);
         tracking->resume();
+        QVERIFY(tracking->isTracking());
         QVERIFY(!g.gui->windowManager()->isWindowVisible(1));
         QCOMPARE(g.shown().size(), 1);
         // A stop with an empty description asks for one.
         tracking->requestStop();
         QCOMPARE(g.shown().last(), QStringLiteral("1/26"));
-        // Not with a description, not for project 0, not with the setting off.
+
+        // Not with a description,
         g.shown().clear();
-        tracking->lastDescription = QStringLiteral("Review");
-        tracking->requestStart(12, QString(), false);
+        tracking->requestStart(apollo, QStringLiteral("Review"), true);
         tracking->requestStop();
-        tracking->lastDescription.clear();
-        tracking->project = 0;
-        emit tracking->trackingChanged(false, false);
-        g.setting(Settings::ActivityDescriptionOnTrackingStart)->setValue(false);
-        g.setting(Settings::ActivityDescriptionOnTrackingEnd)->setValue(false);
-        tracking->requestStart(12, QString(), false);
-        tracking->requestStop();
+        QCOMPARE(tracking->lastActivityDescription(), QStringLiteral("Review"));
         QCOMPARE(g.shown(), QStringList{QStringLiteral("1/23")});
-        // The reminder.
-        emit tracking->remindUserOfChangingDescription();
-        QCOMPARE(g.shown().last(), QStringLiteral("1/25"));
+        // not for project 0 (the tracked project was removed, which aborts),
+        g.setting(Settings::ActivityDescriptionOnTrackingStart)->setValue(false);
+        const PN::Api::ProjectId gemini = g.app.projectId(QStringLiteral("Gemini"));
+        tracking->requestStart(gemini, QString(), false);
+        QVERIFY(tracking->isTracking());
+        g.app.manager->projectList()->deleteProject(gemini);
+        QTRY_VERIFY_WITH_TIMEOUT(!tracking->isTracking(), 20000);
+        QCOMPARE(tracking->projectId(), 0);
+        // not with the setting off.
+        g.setting(Settings::ActivityDescriptionOnTrackingEnd)->setValue(false);
+        tracking->requestStart(g.app.projectId(QStringLiteral("Mercury")), QString(), false);
+        QVERIFY(tracking->isTracking());
+        tracking->requestStop();
+        QVERIFY(tracking->lastActivityDescription().isEmpty());
+        QCOMPARE(g.shown(), QStringList{QStringLiteral("1/23")});
+
+        // The reminder, due at once with an interval of 0 minutes.
+        g.setting(Settings::ActivityDescriptionInterval)->setValue(0);
+        tracking->requestStart(apollo, QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(g.shown().value(1), QStringLiteral("1/25"), 20000);
+        tracking->requestStop();
     }
 
     void snapshotReview_data()
@@ -275,15 +291,19 @@ private slots:
         Gui g;
         g.create();
         g.gui->hideGui();
-        QCOMPARE(g.app.trayIcon->hidden, 1);
+        QCOMPARE(g.gui->tray().hidden, 1);
         g.gui->start(true);
-        g.app.tracking->requestStart(3, QString(), false);
         QVERIFY(g.gui->windowManager()->isWindowVisible(4));
+        g.app.signInWithProjects({QStringLiteral("Apollo")});
+        g.app.tracking()->requestStart(g.app.projectId(QStringLiteral("Apollo")), QString(), false);
+        QVERIFY(g.gui->windowManager()->isWindowVisible(0));
         QVERIFY(g.gui->windowManager()->isWindowVisible(1));
         g.gui->hideGui();
         QVERIFY(!g.gui->windowManager()->isWindowVisible(4));
+        QVERIFY(!g.gui->windowManager()->isWindowVisible(0));
         QVERIFY(!g.gui->windowManager()->isWindowVisible(1));
-        QCOMPARE(g.app.trayIcon->hidden, 2);
+        QCOMPARE(g.gui->tray().hidden, 2);
+        g.app.tracking()->requestStop();
     }
 
     void inputMonitorBoxesNeverBlock()
