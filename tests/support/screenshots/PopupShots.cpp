@@ -1,4 +1,5 @@
 #include "PopupShots.h"
+#include "support/IdleTrayIcon.h"
 
 #include "ShotServices.h"
 
@@ -21,14 +22,6 @@ using namespace PN::Test;
 
 namespace {
 
-// The window holds the tray icon and never uses it.
-class IdleTrayIcon : public CAbstractSystemTrayIcon
-{
-public:
-    QRect geometry() const override { return {}; }
-    PN::Api::ProjectId selectedProjectId() const override { return 0; }
-    void hide() override {}
-};
 
 // Tracking the first project, with remembered descriptions of it.
 void startTracking()

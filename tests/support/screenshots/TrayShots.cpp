@@ -1,4 +1,5 @@
 #include "TrayShots.h"
+#include "support/IdleTrayIcon.h"
 
 #include "ShotServices.h"
 
@@ -14,14 +15,6 @@ using namespace PN::Test;
 
 namespace {
 
-// The window holds the tray icon for the window manager and never uses it.
-class IdleTrayIcon : public CAbstractSystemTrayIcon
-{
-public:
-    QRect geometry() const override { return {}; }
-    PN::Api::ProjectId selectedProjectId() const override { return 0; }
-    void hide() override {}
-};
 
 // The tray window's tracking is the stand-in's: its times are chosen here.
 QWidget* trayWindow()

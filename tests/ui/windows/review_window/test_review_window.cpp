@@ -2,6 +2,7 @@
 // program's snapshot manager for a user signed in against the fake server; the
 // pointer is the real X pointer.
 #include "core/settings/SettingIds.h"
+#include "support/IdleTrayIcon.h"
 #include "support/AppFixture.h"
 #include "support/CRecordingErrorHandler.h"
 #include "support/LogCapture.h"
@@ -21,14 +22,6 @@ namespace Settings = PN::Core::Settings;
 
 namespace {
 
-// The window holds the tray icon and never uses it.
-class IdleTrayIcon : public CAbstractSystemTrayIcon
-{
-public:
-    QRect geometry() const override { return {}; }
-    PN::Api::ProjectId selectedProjectId() const override { return 0; }
-    void hide() override {}
-};
 
 } // namespace
 
