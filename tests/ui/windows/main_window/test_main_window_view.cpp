@@ -6,6 +6,7 @@
 
 #include "core/database/CAbstractDatabaseManager.h"
 #include "support/LogCapture.h"
+#include "tracking/snapshots/CAbstractSnapshotManager.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/widgets/CNotificationPanel.h"
@@ -253,6 +254,49 @@ private slots:
         view->onMigrationProgress(3, 3);
         QCOMPARE(log.count(QStringLiteral("Migration process finished after 0 ms")), 1);
         QVERIFY(!view->optimizationWindow());
+    }
+
+    // A snapshot table of the previous version found at sign-in: the real
+    // migration covers the window once and leaves it uncovered when done.
+    void overlayOfARealMigration()
+    {
+        MainWindowServices s(addProjects, false);
+        QStringList names;
+        QStringList types;
+        for (const char* name : {"id", "activityId", "projectId", "apiActivityId", "state", "screenshotThumbnails",
+                                 "screenshotBytes", "screenshotBlurred", "screenshotState", "screenshotUrl",
+                                 "screenshotTakenAt", "camerashotThumbnail", "camerashotBytes", "camerashotBlurred",
+                                 "camerashotState", "camerashotUrl", "camerashotTakenAt", "version", "randomized"}) {
+            const QString column = QString::fromLatin1(name);
+            names << column;
+            types << (column.endsWith(QLatin1String("Url")) ? QStringLiteral("TEXT")
+                      : column.contains(QLatin1String("humbnail")) || column.endsWith(QLatin1String("Bytes"))
+                          ? QStringLiteral("BLOB")
+                          : QStringLiteral("INTEGER"));
+        }
+        const QString table = s.app.email + QStringLiteral("_snapshot");
+        auto db = s.app.manager->databaseManager();
+        db->createTable(table, names.first(), names, types, 1);
+        for (int id = 1; id <= 2; ++id)
+            db->put(table, names,
+                    QVariantList{id, 7, 40, 507, 8, QByteArray("thumbs"), QByteArray(), 0, 0, QString(), 0,
+                                 QByteArray(), QByteArray(), 0, 0, QString(), 0, 2, 0});
+
+        auto view = s.createView();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QList<bool> covered;
+        connect(s.app.manager->snapshotManager().get(), &CAbstractSnapshotManager::migrationProgress, view.get(),
+                [&](int, int) { covered << (view->optimizationWindow() != nullptr); });
+        LogCapture log;
+        s.app.signIn();
+        QTRY_COMPARE_WITH_TIMEOUT(log.texts().filter(QStringLiteral("Upgraded snapshot table to v3")).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(covered.size(), 6, 20000);
+        QTest::qWait(200);
+        QCOMPARE(covered, (QList<bool>{true, true, true, true, true, false}));
+        QVERIFY(!view->optimizationWindow());
+        QCOMPARE(view->findChildren<COptimizationWindow*>().size(), 0);
+        QCOMPARE(log.texts().filter(QStringLiteral("Migration process finished after")).size(), 1);
     }
 
     void overlayOfVacuums()
