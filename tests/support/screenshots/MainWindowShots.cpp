@@ -3,6 +3,7 @@
 #include "ShotServices.h"
 
 #include "core/projects/CAbstractProjectList.h"
+#include "support/OfflineActivity.h"
 #include "tracking/activity/activity_manager/CActivityManager.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "ui/widgets/CNotificationPanel.h"
@@ -85,13 +86,7 @@ void addOfflineActivity()
         return;
     added = true;
     auto* activities = dynamic_cast<CActivityManager*>(shotServices().app.manager->activityManager().get());
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
-    activities->setClock([start] { return start; });
-    const auto id = activities->createActivity(-1, QStringLiteral("Worked on the train"), false);
-    activities->setClock([start] { return start.addSecs(45); });
-    activities->updateEndTime(id);
-    activities->finishActivity(id);
-    activities->setClock([] { return QDateTime::currentDateTime(); });
+    PN::Test::addOfflineActivity(*activities);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "MainWindowServices.h"
 
 #include "core/projects/CAbstractDescriptionStorage.h"
+#include "support/OfflineActivity.h"
 #include "tracking/activity/activity_manager/CActivityManager.h"
 #include "ui/windows/main_window/merge_dialog/CMergeOfflineProjectDataDialog.h"
 
@@ -57,13 +58,7 @@ void addOfflineActivity(MainWindowServices& s)
 {
     auto* activities = dynamic_cast<CActivityManager*>(s.app.manager->activityManager().get());
     QVERIFY(activities);
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
-    activities->setClock([start] { return start; });
-    const auto id = activities->createActivity(-1, QStringLiteral("Worked on the train"), false);
-    activities->setClock([start] { return start.addSecs(45); });
-    activities->updateEndTime(id);
-    activities->finishActivity(id);
-    activities->setClock([] { return QDateTime::currentDateTime(); });
+    PN::Test::addOfflineActivity(*activities);
     QTRY_COMPARE(activities->offlineActivityCount(), 1);
 }
 } // namespace

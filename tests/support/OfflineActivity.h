@@ -1,0 +1,20 @@
+#pragma once
+// One finished activity of the offline project, 45 seconds long, ten minutes ago.
+#include "tracking/activity/activity_manager/CActivityManager.h"
+
+#include <QDateTime>
+
+namespace PN::Test {
+
+inline void addOfflineActivity(CActivityManager& activities)
+{
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+    activities.setClock([start] { return start; });
+    const auto id = activities.createActivity(-1, QStringLiteral("Worked on the train"), false);
+    activities.setClock([start] { return start.addSecs(45); });
+    activities.updateEndTime(id);
+    activities.finishActivity(id);
+    activities.setClock([] { return QDateTime::currentDateTime(); });
+}
+
+} // namespace PN::Test
