@@ -1,6 +1,7 @@
 #include "core/server/CAbstractApiRequest.h"
 
 #include "core/common/Helpers.h"
+#include "core/common/UrlJoin.h"
 #include "core/server/ReplyGuards.h"
 
 #include <QNetworkReply>
@@ -30,12 +31,7 @@ PN::Api::ProjectId CAbstractApiRequest::projectId() const
 
 QNetworkRequest CAbstractApiRequest::createNetworkRequest(const QString& baseUrl) const
 {
-    // A base URL ending in "/" must not give the path a second slash.
-    QString urlText = baseUrl;
-    const QString requestPath = path();
-    if (urlText.endsWith(QLatin1Char('/')) && requestPath.startsWith(QLatin1Char('/')))
-        urlText.chop(1);
-    QUrl url(urlText + requestPath, QUrl::TolerantMode);
+    QUrl url(Util::joinUrl(baseUrl, path()), QUrl::TolerantMode);
 
     const QByteArray body = data();
     qsizetype contentLength = body.size();

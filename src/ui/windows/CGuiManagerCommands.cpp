@@ -2,6 +2,7 @@
 #include "ui/windows/CGuiManager.h"
 
 #include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/UrlJoin.h"
 #include "core/common/Version.h"
 #include "core/logging/Log.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
@@ -40,7 +41,7 @@ constexpr int ChangeDescriptionReason = 24;
 
 QUrl CGuiManager::supportUrl(const QString& email, const QString& version)
 {
-    QUrl url(PN::Ui::Config::webAppUrl() + QStringLiteral("/feedback"), QUrl::TolerantMode);
+    QUrl url(Util::joinUrl(PN::Ui::Config::webAppUrl(), QStringLiteral("/feedback")), QUrl::TolerantMode);
     // Every character that has a meaning in a query is encoded, "+" included,
     // so that an address such as "a+b&c@x" arrives whole.
     const auto encode = [](const QString& value) {
@@ -92,7 +93,7 @@ void CGuiManager::onStatusBarMenuItemClicked(PN::Ui::Config::Id menuItem)
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Manual Time Entry");
         break;
     case AccountSettings:
-        openUrl(QUrl(webAppUrl() + QStringLiteral("/app/settings"), QUrl::TolerantMode), "Failed to open settings URL");
+        openUrl(QUrl(Util::joinUrl(webAppUrl(), QStringLiteral("/app/settings")), QUrl::TolerantMode), "Failed to open settings URL");
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Web Settings");
         break;
     case TakeTour:

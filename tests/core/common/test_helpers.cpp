@@ -1,4 +1,5 @@
 #include "core/common/Helpers.h"
+#include "core/common/UrlJoin.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -252,6 +253,38 @@ private slots:
         file.close();
         QCOMPARE(Util::readFile(path), QByteArray("QWidget {}\nQLabel {}\n"));
         QCOMPARE(Util::readFile(dir.filePath(QStringLiteral("missing.qss"))), QByteArray());
+    }
+
+    void joinUrl_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("joined");
+        const QString path = QStringLiteral("/websockets");
+        const QString expected = QStringLiteral("https://api.example.com/websockets");
+        QTest::newRow("no slash at the seam") << QStringLiteral("https://api.example.com") << QStringLiteral("websockets") << expected;
+        QTest::newRow("slash in the path") << QStringLiteral("https://api.example.com") << path << expected;
+        QTest::newRow("slash in the base") << QStringLiteral("https://api.example.com/") << QStringLiteral("websockets") << expected;
+        QTest::newRow("slash in both") << QStringLiteral("https://api.example.com/") << path << expected;
+        QTest::newRow("several slashes") << QStringLiteral("https://api.example.com//") << QStringLiteral("//websockets") << expected;
+        QTest::newRow("base with a path and port")
+            << QStringLiteral("http://127.0.0.1:8080/api/v1/") << QStringLiteral("/projects/5/activities")
+            << QStringLiteral("http://127.0.0.1:8080/api/v1/projects/5/activities");
+        QTest::newRow("path with a query")
+            << QStringLiteral("https://app.example.com/") << QStringLiteral("/signup?as=freelancer&next=/a/b")
+            << QStringLiteral("https://app.example.com/signup?as=freelancer&next=/a/b");
+        QTest::newRow("inner slashes kept")
+            << QStringLiteral("https://h/a//b/") << QStringLiteral("/c//d/") << QStringLiteral("https://h/a//b/c//d/");
+        QTest::newRow("empty base path") << QString() << path << path;
+        QTest::newRow("root base path") << QStringLiteral("/") << path << path;
+    }
+
+    void joinUrl()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QString, joined);
+        QCOMPARE(Util::joinUrl(base, path), joined);
     }
 };
 

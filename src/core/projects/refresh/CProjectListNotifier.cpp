@@ -1,5 +1,6 @@
 #include "core/projects/refresh/CProjectListNotifier.h"
 
+#include "core/common/UrlJoin.h"
 #include "core/logging/Log.h"
 #include "core/server/CAbstractApiServerCommunicator.h"
 #include "core/server/CAbstractNetworkAccessManager.h"
@@ -77,7 +78,7 @@ QUrl CProjectListNotifier::socketUrl(const QString& overrideBase, const QString&
             url.setScheme(QStringLiteral("wss"));
         else if (url.scheme() == QLatin1String("http"))
             url.setScheme(QStringLiteral("ws"));
-        url.setPath(url.path() + QStringLiteral("/websockets"));
+        url.setPath(Util::joinUrl(url.path(), QStringLiteral("/websockets")));
     }
     // Encoded in full, so that "+", "&" or "=" in a token reach the server as written.
     QUrlQuery query(url);

@@ -1,6 +1,7 @@
 #include "ui/windows/login_dialog/CLoginDialog.h"
 
 #include "core/common/Helpers.h"
+#include "core/common/UrlJoin.h"
 #include "core/logging/Log.h"
 #include "core/server/CAbstractApiServerCommunicator.h"
 #include "core/server/CGetUserRequest.h"
@@ -379,11 +380,11 @@ bool CLoginDialog::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonPress) {
         QUrl url;
         if (signUp) {
-            url = QUrl(PN::Ui::Config::webAppUrl() + QStringLiteral("/signup?as=freelancer&uiSource=Desktop%20Client"));
+            url = QUrl(Util::joinUrl(PN::Ui::Config::webAppUrl(), QStringLiteral("/signup?as=freelancer&uiSource=Desktop%20Client")));
         } else {
             // The address goes in as one query value: "+" and "&" must not be
             // read as a space or a new key.
-            url = QUrl(PN::Ui::Config::webAppUrl() + QStringLiteral("/lost"));
+            url = QUrl(Util::joinUrl(PN::Ui::Config::webAppUrl(), QStringLiteral("/lost")));
             QUrlQuery query;
             QString email = QString::fromUtf8(QUrl::toPercentEncoding(currentEmail()));
             query.setQuery(QStringLiteral("email=") + email);

@@ -1,5 +1,6 @@
 #include "ui/windows/system_tray_window/CSystemTrayWindowHeader.h"
 
+#include "core/common/UrlJoin.h"
 #include "core/logging/Log.h"
 #include "core/projects/CAbstractProjectList.h"
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
@@ -212,7 +213,7 @@ void CSystemTrayWindowHeader::onMenuActionTriggered()
 
 void CSystemTrayWindowHeader::openWebApp()
 {
-    const QUrl url(PN::Ui::Config::webAppUrl() + QStringLiteral("/app/projects"));
+    const QUrl url(Util::joinUrl(PN::Ui::Config::webAppUrl(), QStringLiteral("/app/projects")));
     if (!QDesktopServices::openUrl(url))
         logError(QStringLiteral("Failed to open web client"));
 }

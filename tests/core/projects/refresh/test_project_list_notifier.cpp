@@ -94,6 +94,12 @@ private slots:
         QTest::newRow("http base") << QString() << QStringLiteral("http://127.0.0.1:8080")
                                    << QStringLiteral("abc") << QStringLiteral("ws://127.0.0.1:8080/websockets");
         // Only the scheme is mapped, never a name that contains it.
+        // The server URL may end in "/": one slash before the channel's path all the same.
+        QTest::newRow("https base with a trailing slash") << QString() << QStringLiteral("https://api.example.com/")
+                                                         << QStringLiteral("abc") << QStringLiteral("wss://api.example.com/websockets");
+        QTest::newRow("base path with a trailing slash")
+            << QString() << QStringLiteral("http://127.0.0.1:8080/api/") << QStringLiteral("abc")
+            << QStringLiteral("ws://127.0.0.1:8080/api/websockets");
         QTest::newRow("https in the host and path")
             << QString() << QStringLiteral("https://httpsproxy.example.com/https/api")
             << QStringLiteral("abc") << QStringLiteral("wss://httpsproxy.example.com/https/api/websockets");
