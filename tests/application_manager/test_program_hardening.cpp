@@ -1,17 +1,22 @@
 // The real program as a new user meets it: its files are private, a damaged
 // settings file is kept and reported in the log, the database path variable,
-// credentials on the command line, and a fatal error that nobody can click
-// away still ends on a termination signal.
+// credentials on the command line, a fatal error that nobody can click away
+// still ends on a termination signal, and a server that never stops sending
+// costs neither memory nor an open connection.
+#include "core/server/CMisbehavingHttpServer.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 
 using PN::Test::CProgramRunner;
@@ -22,6 +27,33 @@ using PN::Test::SProgramResult;
 namespace {
 
 const QByteArray kLoopRunning = "Event loop running";
+
+// A figure of /proc/<pid>/status in KiB ("VmRSS"); -1 when unreadable.
+qint64 statusKiB(qint64 pid, const QByteArray& name)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The largest resident size of the process over 12 s (past the ping's
+// time-out, so that a reply that is only timed out counts too), or until stop().
+qint64 peakResidentKiB(qint64 pid, const std::function<bool()>& stop)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 peak = statusKiB(pid, "VmRSS");
+    while (elapsed.elapsed() < 12000 && !stop()) {
+        QTest::qWait(100);
+        peak = std::max(peak, statusKiB(pid, "VmRSS"));
+    }
+    return peak;
+}
 
 int modeBits(const QString& path)
 {
@@ -172,6 +204,49 @@ private slots:
         QVERIFY(result.logText.contains("Command-line arguments: --server-endpoint " + m_server.url().toString().toUtf8()));
         QVERIFY(!result.logText.contains("pw-on-the-command-line"));
         QVERIFY(!result.standardOutput.contains("pw-on-the-command-line"));
+    }
+
+    // Every request answered with 200 and a chunked body that never ends: the
+    // ping's reply is cut at its limit, the connection closed, and memory stays
+    // where it was.
+    void endlessReplyBodyIsCutOff()
+    {
+        // The program's normal figure: the same start against a server that answers well.
+        CProgramRunner normal;
+        prepare(normal);
+        QVERIFY(normal.start({}));
+        QVERIFY(normal.waitForLog(kLoopRunning));
+        const qint64 normalKiB = peakResidentKiB(normal.processId(), [] { return false; });
+        normal.sendSignal(SIGTERM);
+        QCOMPARE(normal.finish(15000).exitCode, 0);
+
+        PN::Test::CMisbehavingHttpServer endless(PN::Test::CMisbehavingHttpServer::EMode::EndlessChunkedBody);
+        QVERIFY(endless.start());
+        CProgramRunner runner;
+        runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), endless.url().toString());
+        runner.setEnvironment(QStringLiteral("PN_DISABLE_BREAKPAD"), QStringLiteral("yes"));
+        QVERIFY(runner.start({}));
+        QVERIFY(runner.waitForLog(kLoopRunning));
+        const qint64 peakKiB = peakResidentKiB(runner.processId(), [&endless] {
+            return endless.bodyBytesSent() >= PN::Test::CMisbehavingHttpServer::kChunkedCap;
+        });
+        const qint64 sent = endless.bodyBytesSent();
+        const int connections = endless.connectionCount();
+        const int closed = endless.closedCount();
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(15000);
+
+        QVERIFY2(peakKiB - normalKiB < 8 * 1024,
+                 qPrintable(QStringLiteral("resident memory %1 KiB, normally %2 KiB").arg(peakKiB).arg(normalKiB)));
+        QVERIFY(connections >= 1);
+        QVERIFY2(closed == connections, qPrintable(QStringLiteral("%1 of %2 connections still open, %3 bytes sent")
+                                                       .arg(connections - closed)
+                                                       .arg(connections)
+                                                       .arg(sent)));
+        QVERIFY2(sent < 64 * 1024 * 1024, qPrintable(QString::number(sent)));
+        QVERIFY2(result.logText.contains("Reply aborted: Reply body larger than 65536 bytes"), result.logText.constData());
+        QVERIFY(result.logText.contains("The server did not answer the ping: Reply body larger than 65536 bytes"));
+        QCOMPARE(result.exitCode, 0);
     }
 
     // A corrupt database file is fatal; the box that says so waits for a

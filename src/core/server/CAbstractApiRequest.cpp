@@ -105,6 +105,11 @@ SApiRequestResult* CAbstractApiRequest::parseReply(QNetworkReply* reply) const
     return result;
 }
 
+qint64 CAbstractApiRequest::replyBodyLimit() const
+{
+    return PN::Server::kApiReplyBodyLimit;
+}
+
 quint32 CAbstractApiRequest::requestId() const
 {
     return m_requestId;

@@ -38,6 +38,9 @@ public:
     virtual QByteArray dataToLog() const;
     // A new result owned by the caller; the reply is read, not closed.
     virtual Result* parseReply(QNetworkReply* reply) const;
+    // The longest reply body this request takes (PN::Server::kApiReplyBodyLimit
+    // unless a request reads less); a longer one fails it.
+    virtual qint64 replyBodyLimit() const;
     virtual quint32 requestId() const;
 
 protected:

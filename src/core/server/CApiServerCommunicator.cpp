@@ -13,6 +13,8 @@
 #include <QSslConfiguration>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace PN::Server::Request;
 
 CApiServerCommunicator::CApiServerCommunicator(const Deps& deps)
@@ -77,7 +79,7 @@ uint CApiServerCommunicator::sendRequest(CAbstractApiRequest* apiRequest, uint t
     emit uploadStarted(apiRequest);
     reply->setParent(nullptr);
     m_deps.get<CAbstractNetworkAccessManager>()->setReplyTimeout(reply, static_cast<int>(timeout));
-    PN::Server::limitReplyBody(reply, m_replyBodyLimit);
+    PN::Server::limitReplyBody(reply, std::min(m_replyBodyLimit, apiRequest->replyBodyLimit()));
     // A reply destroyed while pending takes its request along: nothing else
     // would ever release it.
     connect(reply, &QObject::destroyed, this, [this, reply] { delete m_pendingRequests.take(reply); });

@@ -21,6 +21,8 @@ public:
     RequestType type() const override;
     QString path() const override;
     Verb verb() const override;
+    // The ping's body is never read: a few KiB of it are plenty.
+    qint64 replyBodyLimit() const override;
 
 protected:
     Result* createResult() const override;

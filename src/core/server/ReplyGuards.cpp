@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <limits>
+
 namespace PN::Server {
 
 namespace {
@@ -49,6 +51,16 @@ void limitReplyBody(QNetworkReply* reply, qint64 maxBytes)
 {
     if (!reply)
         return;
+    // Without a read buffer limit Qt's network thread reads whatever the
+    // server sends as fast as it comes and queues it for this thread, which
+    // then never gets to see the body grow: an endless body takes memory
+    // without bound and keeps its connection busy even after an abort. With
+    // a limit Qt stops reading the socket once that much waits unread.
+    // Twice the body limit, because Qt may stop short of its buffer by up to
+    // one block: a body within the limit always arrives whole, and a longer
+    // one is seen to pass the limit (or, should Qt stop exactly at it, ends
+    // at the time-out).
+    reply->setReadBufferSize(maxBytes <= std::numeric_limits<qint64>::max() / 2 ? 2 * maxBytes : 0);
     const auto check = [reply, maxBytes](qint64 received, qint64 announced) {
         if ((received <= maxBytes && announced <= maxBytes) || !abortReason(reply).isEmpty())
             return;

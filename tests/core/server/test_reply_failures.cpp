@@ -2,6 +2,7 @@
 // failure with status 0 whatever it carried, and no body is buffered past its
 // limit.
 #include "core/server/CMisbehavingHttpServer.h"
+#include "core/server/CGetProjectListRequest.h"
 #include "core/server/CPingRequest.h"
 #include "core/server/ReplyGuards.h"
 #include "support/ServerFixture.h"
@@ -52,7 +53,8 @@ private slots:
         fixture.communicator->setReplyBodyLimit(1024 * 1024);
         LogCapture log;
 
-        const ResultPtr result = fixture.run(new CPingRequest, timeoutMs);
+        // A request that reads a body; the ping's own limit is smaller still.
+        const ResultPtr result = fixture.run(new CGetProjectListRequest, timeoutMs);
         QVERIFY(result);
         QVERIFY(!result->success);
         QCOMPARE(result->responseCode, 0);
