@@ -38,6 +38,9 @@ signals:
     void httpNotAuthorizedReceived(PN::Server::Request::RequestType failedRequestType);
     void requestFinished(uint requestId, std::shared_ptr<const PN::Server::Request::SApiRequestResult> result);
     void requestQueuedForResending(uint requestId);
+    // A request queued for resending will not be sent again: a newer request
+    // superseded it or the user signed out. No other outcome follows.
+    void requestDropped(uint requestId);
     void requestFailed(PN::Server::Request::RequestType requestType, QString errorDescription, int responseCode);
     void uploadStarted(const CAbstractApiRequest* request);
     void uploadFinished(const CAbstractApiRequest* request);

@@ -30,6 +30,10 @@ CApiServerCommunicator::CApiServerCommunicator(const Deps& deps)
 
 CApiServerCommunicator::~CApiServerCommunicator()
 {
+    // The policy frees the requests it keeps: nobody is left to hear of it.
+    for (const QMetaObject::Connection& connection : std::as_const(m_waitingForResend))
+        disconnect(connection);
+    m_waitingForResend.clear();
     qDeleteAll(m_mixins);
     m_mixins.clear();
     clear();
@@ -63,6 +67,10 @@ uint CApiServerCommunicator::sendRequest(CAbstractApiRequest* apiRequest, uint t
 {
     if (!apiRequest)
         return 0;
+    if (const auto waiting = m_waitingForResend.find(apiRequest); waiting != m_waitingForResend.end()) {
+        disconnect(*waiting);
+        m_waitingForResend.erase(waiting);
+    }
     QNetworkRequest qtRequest = apiRequest->createNetworkRequest(m_baseUrl);
     qtRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
     QByteArray dataToSend = apiRequest->data();
@@ -174,6 +182,7 @@ bool CApiServerCommunicator::handleReply(CAbstractApiRequest* apiRequest, QNetwo
         emit httpNotAuthorizedReceived(apiRequest->type());
 
     if (resendScheduled) {
+        watchWhileWaiting(apiRequest);
         emit requestQueuedForResending(apiRequest->requestId());
         return true;
     }
@@ -181,6 +190,17 @@ bool CApiServerCommunicator::handleReply(CAbstractApiRequest* apiRequest, QNetwo
     if (!result->success)
         emit requestFailed(result->requestType, result->errorDescription, result->responseCode);
     return false;
+}
+
+void CApiServerCommunicator::watchWhileWaiting(CAbstractApiRequest* apiRequest)
+{
+    if (m_waitingForResend.contains(apiRequest))
+        return;
+    const uint requestId = apiRequest->requestId();
+    m_waitingForResend.insert(apiRequest, connect(apiRequest, &QObject::destroyed, this, [this, apiRequest, requestId] {
+        m_waitingForResend.remove(apiRequest);
+        emit requestDropped(requestId);
+    }));
 }
 
 void CApiServerCommunicator::logReply(const CAbstractApiRequest* apiRequest, QNetworkReply* reply) const

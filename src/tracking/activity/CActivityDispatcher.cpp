@@ -25,8 +25,12 @@ CActivityDispatcher::CActivityDispatcher(Deps deps)
     connect(user, &CAbstractUserSession::signedOff, this, &CActivityDispatcher::clear);
     connect(user, &CAbstractUserSession::userInfoChanged, this,
             [this](const PN::Api::SUserInfo& info) { m_email = info.email; });
-    connect(m_deps.get<CAbstractApiServerCommunicator>().get(), &CAbstractApiServerCommunicator::requestFinished, this,
+    CAbstractApiServerCommunicator* const communicator = m_deps.get<CAbstractApiServerCommunicator>().get();
+    connect(communicator, &CAbstractApiServerCommunicator::requestFinished, this,
             &CActivityDispatcher::onServerRequestFinished);
+    connect(communicator, &CAbstractApiServerCommunicator::requestQueuedForResending, this,
+            &CActivityDispatcher::onRequestQueuedForResending);
+    connect(communicator, &CAbstractApiServerCommunicator::requestDropped, this, &CActivityDispatcher::onRequestDropped);
     connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
             &CAbstractApiServerAvailabilityChecker::availabilityChanged, this,
             &CActivityDispatcher::onAvailabilityChanged);
@@ -47,7 +51,7 @@ void CActivityDispatcher::clear()
 
 void CActivityDispatcher::assign(Entry& target, const Entry& source)
 {
-    m_sentCount += int(!source.isQueued) - int(!target.isQueued);
+    m_sentCount += int(source.holdsSlot()) - int(target.holdsSlot());
     target = source;
 }
 
@@ -55,14 +59,14 @@ void CActivityDispatcher::insertFront(const Entry& entry)
 {
     m_pendingRequests.push_front(entry);
     ++m_entriesPerActivity[entry.activity.id];
-    m_sentCount += entry.isQueued ? 0 : 1;
+    m_sentCount += entry.holdsSlot() ? 1 : 0;
 }
 
 void CActivityDispatcher::pushBack(const Entry& entry)
 {
     m_pendingRequests.push_back(entry);
     ++m_entriesPerActivity[entry.activity.id];
-    m_sentCount += entry.isQueued ? 0 : 1;
+    m_sentCount += entry.holdsSlot() ? 1 : 0;
 }
 
 template <typename Predicate>
@@ -73,7 +77,7 @@ void CActivityDispatcher::eraseIf(Predicate predicate)
             return false;
         if (--m_entriesPerActivity[e.activity.id] <= 0)
             m_entriesPerActivity.remove(e.activity.id);
-        m_sentCount -= e.isQueued ? 0 : 1;
+        m_sentCount -= e.holdsSlot() ? 1 : 0;
         return true;
     });
 }
@@ -177,6 +181,11 @@ bool CActivityDispatcher::hasTooManyInFlight() const
 void CActivityDispatcher::dispatch(Entry& entry, bool isElement)
 {
     if (!m_serverAvailable || hasTooManyInFlight()) {
+        if (m_serverAvailable && (!isElement || !entry.isQueued))
+            logInfo(QStringLiteral("Queued %1 activity request for activity %2: %3 requests are in flight")
+                        .arg(entry.type == CreateActivity ? QStringLiteral("create") : QStringLiteral("update"))
+                        .arg(entry.activity.id)
+                        .arg(m_sentCount));
         if (isElement)
             assign(entry, [&entry] { Entry queued = entry; queued.isQueued = true; return queued; }());
         else
@@ -202,9 +211,10 @@ void CActivityDispatcher::dispatch(Entry& entry, bool isElement)
         request = new CCreateActivityRequest(entry.activity.activity);
     else
         request = new CUpdateActivityTrackingDataRequest(entry.activity.activity, false);
-    if (isElement && entry.isQueued)
+    if (isElement && !entry.holdsSlot())
         ++m_sentCount;
     entry.isQueued = false;
+    entry.withResender = false;
     entry.heldAfterFailure = false;
     entry.requestId = request->requestId();
     logEntry(entry);
@@ -284,27 +294,54 @@ void CActivityDispatcher::removeEntriesOfProject(PN::Api::ProjectId projectId)
     eraseIf([projectId](const Entry& e) { return e.activity.activity.projectId == projectId; });
 }
 
+std::deque<CActivityDispatcher::Entry>::iterator CActivityDispatcher::findSent(uint requestId)
+{
+    // Sent entries sit near the ends (sent in place from the front, or
+    // appended at the back): search from both ends towards the middle.
+    const auto matches = [requestId](const Entry& e) { return !e.isQueued && e.requestId == requestId; };
+    for (std::size_t front = 0, back = m_pendingRequests.size(); front < back;) {
+        if (matches(m_pendingRequests[front]))
+            return m_pendingRequests.begin() + qsizetype(front);
+        --back;
+        if (matches(m_pendingRequests[back]))
+            return m_pendingRequests.begin() + qsizetype(back);
+        ++front;
+    }
+    return m_pendingRequests.end();
+}
+
+void CActivityDispatcher::onRequestQueuedForResending(uint requestId)
+{
+    const auto found = findSent(requestId);
+    if (found == m_pendingRequests.end() || found->withResender)
+        return;
+    // The resend policy sends it again on its own schedule; its slot goes to
+    // the work behind it meanwhile.
+    found->withResender = true;
+    --m_sentCount;
+    logInfo(QStringLiteral("Activity request %1 (activity id: %2) waits to be sent again; %3 requests are in flight")
+                .arg(requestId)
+                .arg(found->activity.id)
+                .arg(m_sentCount));
+    resendQueued();
+}
+
+void CActivityDispatcher::onRequestDropped(uint requestId)
+{
+    const auto found = findSent(requestId);
+    if (found == m_pendingRequests.end())
+        return;
+    // A newer request of the activity took its place, or the user signed out.
+    eraseIf([requestId](const Entry& e) { return !e.isQueued && e.requestId == requestId; });
+    resendQueued();
+}
+
 void CActivityDispatcher::onServerRequestFinished(uint requestId, std::shared_ptr<const SApiRequestResult> result)
 {
     if (!result || (result->requestType != CreateActivity && result->requestType != UpdateActivityTrackingData))
         return;
     const auto createResult = std::dynamic_pointer_cast<const SCreateActivityResult>(result);
-    // Sent entries sit near the ends (sent in place from the front, or
-    // appended at the back): search from both ends towards the middle.
-    const auto matches = [requestId](const Entry& e) { return !e.isQueued && e.requestId == requestId; };
-    auto found = m_pendingRequests.end();
-    for (std::size_t front = 0, back = m_pendingRequests.size(); front < back;) {
-        if (matches(m_pendingRequests[front])) {
-            found = m_pendingRequests.begin() + qsizetype(front);
-            break;
-        }
-        --back;
-        if (matches(m_pendingRequests[back])) {
-            found = m_pendingRequests.begin() + qsizetype(back);
-            break;
-        }
-        ++front;
-    }
+    const auto found = findSent(requestId);
     if (found == m_pendingRequests.end()) {
         if (createResult && createResult->isManual)
             return;
@@ -322,7 +359,7 @@ void CActivityDispatcher::onServerRequestFinished(uint requestId, std::shared_pt
     m_pendingRequests.erase(found);
     if (--m_entriesPerActivity[entry.activity.id] <= 0)
         m_entriesPerActivity.remove(entry.activity.id);
-    --m_sentCount;
+    m_sentCount -= entry.holdsSlot() ? 1 : 0;
 
     // An HTTP answer shows the server is there again: failures held back may go.
     if (result->responseCode != 0 && m_heldCount > 0)

@@ -40,6 +40,8 @@ public slots:
 
 private slots:
     void onServerRequestFinished(uint requestId, std::shared_ptr<const PN::Server::Request::SApiRequestResult> result);
+    void onRequestQueuedForResending(uint requestId);
+    void onRequestDropped(uint requestId);
 
 private:
     using Entry = SPendingActivityRequest;
@@ -65,6 +67,8 @@ private:
     void removeEntriesOf(PN::Api::ActivityId activityId);
     void removeEntriesOfProject(PN::Api::ProjectId projectId);
     Entry* find(PN::Api::ActivityId activityId, PN::Server::Request::RequestType type);
+    // The sent entry of this request, or end().
+    std::deque<Entry>::iterator findSent(uint requestId);
     void handleFailure(const Entry& entry, const PN::Server::Request::SApiRequestResult& result);
     static void logEntry(const Entry& entry);
 
@@ -73,6 +77,7 @@ private:
     // both ends cheap for a backlog of thousands.
     std::deque<Entry> m_pendingRequests;
     QHash<PN::Api::ActivityId, int> m_entriesPerActivity;
+    // Entries that hold a slot (holdsSlot).
     int m_sentCount = 0;
     // Entries held back after a failure without an answer (an upper bound).
     int m_heldCount = 0;

@@ -13,6 +13,13 @@ struct SPendingActivityRequest
     // Failed without an answer: not sent again until the next sync, HTTP
     // answer or return of the server, so that a dead connection is no loop.
     bool heldAfterFailure = false;
+    // Sent, failed, and now waiting in the communicator's resend policy,
+    // which sends it again by itself: under way, but no longer one of the
+    // requests in flight that the dispatcher limits.
+    bool withResender = false;
+
+    // Counts against the dispatcher's limit of requests in flight.
+    bool holdsSlot() const { return !isQueued && !withResender; }
 
     bool sameActivity(const SPendingActivityRequest& other) const { return activity.id == other.activity.id; }
     bool sameContent(const CAbstractActivityStorage::DbActivity& other) const

@@ -2,6 +2,8 @@
 // in-flight limit, lost replies, failures without an answer, held projects,
 // phantom replies and the bounded wait at shut-down.
 #include "ActivityTestFixture.h"
+#include "core/server/resending/CHttpCodeRequestResendPolicy.h"
+#include "support/CTestUserSession.h"
 #include "support/LogCapture.h"
 #include "tracking/activity/FinalRequests.h"
 
@@ -306,6 +308,83 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 1, 15000);
         const auto requests = activityRequests();
         QCOMPARE(requests.last().formValue(QStringLiteral("offline_type")), QStringLiteral("2"));
+    }
+
+    // Requests that failed without an answer and wait in the resend policy
+    // leave their slots to other work, and go again as soon as one request
+    // gets through: neither waits out the others' back-off.
+    void waitingResendsHoldNoSlot()
+    {
+        auto session = std::make_shared<CTestUserSession>();
+        session->setAuthenticated(true);
+        // Ten minutes, a step of the program's back-off, far beyond this test.
+        m_f->server.communicator->setRequestResendPolicy(
+            new CHttpCodeRequestResendPolicy(session, m_f->availability, {600000}));
+        m_f->moveToDatabaseThread();
+        const QString email = ActivityTestFixture::UserEmail;
+        QSignalSpy waiting(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestQueuedForResending);
+        m_f->server.server.setReply("POST", CreateRoute, SScriptedReply::dropConnection());
+        for (int i = 0; i < 10; ++i)
+            m_f->storage->add(email, 200 + i, activity(m_f->projectId, i));
+        LogCapture log;
+        m_f->sync();
+        // All ten were sent and wait, the two beyond the eight slots as well.
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 10, 30000);
+        QCOMPARE(m_f->server.backend.activities().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log.texts().filter(QStringLiteral("waits to be sent again")).size(), 10, 5000);
+
+        // The server answers again (later than Qt's own immediate repeat of a
+        // dropped request, which the fake server drops as well): an activity
+        // started meanwhile goes at once, and its success sends the waiting ones.
+        QTest::qWait(500);
+        m_f->server.server.clearReplies("POST", CreateRoute);
+        m_f->storage->add(email, 300, activity(m_f->projectId, 30));
+        m_f->sync();
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 11, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 20000);
+        // Each was created once.
+        QCOMPARE(m_f->server.backend.activities().size(), 11);
+    }
+
+    // A waiting update that a newer one of the same activity replaces leaves
+    // nothing behind that would count as under way.
+    void supersededResendLeavesNoEntry()
+    {
+        auto session = std::make_shared<CTestUserSession>();
+        session->setAuthenticated(true);
+        m_f->server.communicator->setRequestResendPolicy(
+            new CHttpCodeRequestResendPolicy(session, m_f->availability, {600000}));
+        const QString email = ActivityTestFixture::UserEmail;
+        m_f->storage->add(email, 40, activity(m_f->projectId));
+        m_f->sync();
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 15000);
+
+        QSignalSpy waiting(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestQueuedForResending);
+        QSignalSpy dropped(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestDropped);
+        m_f->server.server.setReply("PUT", TrackRoute, SScriptedReply::dropConnection());
+        SActivity changed = stored(40).activity;
+        for (int minute = 1; minute <= 2; ++minute) {
+            changed.endTime = changed.endTime.addSecs(60);
+            m_f->storage->update(email, 40, changed);
+            m_f->sync();
+            QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), minute, 15000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 5000);
+
+        m_f->server.server.clearReplies("PUT", TrackRoute);
+        changed.endTime = changed.endTime.addSecs(60);
+        m_f->storage->update(email, 40, changed);
+        m_f->sync();
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 15000);
+        // The newest state went through and replaced the waiting one as well.
+        QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 2, 5000);
+        QCOMPARE(m_finished, 2);
+        LogCapture log;
+        QSignalSpy done(m_f->dispatcher.get(), &CAbstractActivityDispatcher::done);
+        m_f->dispatcher->finishRemainingRequests();
+        QCOMPARE(done.size(), 1);
+        QVERIFY2(log.texts().contains(QStringLiteral("No pending request(s) remaining")),
+                 qPrintable(log.texts().join(QLatin1Char('\n'))));
     }
 
     // Creates queued while the server was not yet known to be available go when it is.

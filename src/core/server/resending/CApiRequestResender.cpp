@@ -110,6 +110,15 @@ void CApiRequestResender::resend()
     }
 }
 
+void CApiRequestResender::resendSoon()
+{
+    if (!m_timer.isActive())
+        return;
+    m_attemptIndex = 0;
+    // From the event loop: the caller is in the middle of handling a reply.
+    m_timer.start(0);
+}
+
 void CApiRequestResender::onApiServerAvailabilityChanged(bool available)
 {
     if (!available)

@@ -40,6 +40,10 @@ public:
     // Null once the communicator released the request (it could not be sent).
     CAbstractApiRequest* request() const { return m_request; }
 
+    // Cuts a running wait short and starts the delay table over: another
+    // request has just gone through.
+    void resendSoon();
+
 public slots:
     void process(const PN::Server::Request::SApiRequestResult* result);
 

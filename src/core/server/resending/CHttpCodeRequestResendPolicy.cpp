@@ -49,6 +49,9 @@ bool CHttpCodeRequestResendPolicy::processResult(CAbstractApiRequest* request, c
     if (type != CreateActivity && type != UpdateActivityTrackingData && type != CreateImage && type != Settings)
         return false;
 
+    if (result->success)
+        resendWaitingSoon(request);
+
     int attemptIndex = 0;
     if (!applySupersedingRules(request, &attemptIndex)) {
         // The communicator deletes the request now: no resender may keep it.
@@ -126,6 +129,21 @@ bool CHttpCodeRequestResendPolicy::applySupersedingRules(CAbstractApiRequest* re
     default:
         return true;
     }
+}
+
+void CHttpCodeRequestResendPolicy::resendWaitingSoon(const CAbstractApiRequest* succeeded)
+{
+    int count = 0;
+    for (auto it = m_resenders.cbegin(); it != m_resenders.cend(); ++it) {
+        if (it.key() == succeeded || !it.value()->isWaiting())
+            continue;
+        it.value()->resendSoon();
+        ++count;
+    }
+    if (count > 0)
+        logInfo(QStringLiteral("Request %1 went through: %2 waiting request(s) sent again now")
+                    .arg(succeeded->requestId())
+                    .arg(count));
 }
 
 void CHttpCodeRequestResendPolicy::removeResender(CAbstractApiRequest* request, int* attemptIndex)

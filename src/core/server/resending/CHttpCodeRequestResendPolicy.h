@@ -15,6 +15,8 @@ class CApiRequestResender;
 // as long as the user stays signed in. Drops pending resends that a newer
 // request of the same kind makes pointless: only the newest settings request is
 // retried, and of the full updates of one activity only the latest end time.
+// When one of these requests goes through, the waiting ones are sent at once:
+// one request's back-off never holds the others once the server answers.
 class CHttpCodeRequestResendPolicy : public CRequestResendPolicy
 {
 public:
@@ -35,6 +37,9 @@ private:
     // Removes superseded resenders; false when this request is not to be resent.
     // attemptIndex receives the furthest position reached by a removed resender.
     bool applySupersedingRules(CAbstractApiRequest* request, int* attemptIndex);
+    // A resendable request went through: the route works again, so the
+    // requests waiting out their back-off go now instead of minutes later.
+    void resendWaitingSoon(const CAbstractApiRequest* succeeded);
     void removeResender(CAbstractApiRequest* request, int* attemptIndex);
     void removeLostResenders();
 
