@@ -29,6 +29,10 @@ public:
     QString token;
 };
 
+// Requests that never finished within a run's two minutes: such a run's rate
+// only tells the time limit.
+int unfinished = 0;
+
 // Runs `total` requests keeping at most `inFlight` open; `start(done)` sends one
 // and calls done() when it has finished. Returns requests per second.
 double measure(int total, int inFlight, const std::function<void(std::function<void()>)>& start)
@@ -51,6 +55,7 @@ double measure(int total, int inFlight, const std::function<void(std::function<v
     }
     while (finished < total && timer.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    unfinished += total - finished;
     return finished * 1000.0 / std::max<qint64>(1, timer.elapsed());
 }
 
@@ -146,8 +151,9 @@ int main(int argc, char** argv)
     row(QStringLiteral("CApiServerCommunicator ping"), viaCommunicator([] { return new CPingRequest; }));
     row(QStringLiteral("QNetworkAccessManager GET /projects"), viaBare(projectsRequest));
     row(QStringLiteral("CApiServerCommunicator project list"), viaCommunicator([] { return new CGetProjectListRequest; }));
-    if (failures > 0) {
-        out << failures << " requests failed; the figures above are not valid\n";
+    if (failures > 0 || unfinished > 0) {
+        out << failures << " requests failed and " << unfinished
+            << " never finished; the figures above are not valid\n";
         return 1;
     }
     return 0;

@@ -4,14 +4,55 @@
 #include "core/common/UrlJoin.h"
 #include "core/server/ReplyGuards.h"
 
+#include <QMutex>
 #include <QNetworkReply>
+#include <QSet>
 #include <QUrlQuery>
 
 using namespace PN::Server::Request;
 
-CAbstractApiRequest::CAbstractApiRequest()
-    : m_requestId(static_cast<quint32>(Util::randomId()))
+namespace {
+
+// Ids of the requests alive, on any thread. A random id drawn twice among
+// requests in flight at the same time would hand one reply to both and none
+// to the other.
+struct SLiveRequestIds
 {
+    QMutex mutex;
+    QSet<quint32> ids;
+};
+
+SLiveRequestIds& liveRequestIds()
+{
+    // Never destroyed: requests may still go during the program's exit.
+    static auto* const live = new SLiveRequestIds;
+    return *live;
+}
+
+quint32 drawUniqueRequestId()
+{
+    SLiveRequestIds& live = liveRequestIds();
+    const QMutexLocker lock(&live.mutex);
+    quint32 id = 0;
+    do {
+        id = static_cast<quint32>(Util::randomId());
+    } while (live.ids.contains(id));
+    live.ids.insert(id);
+    return id;
+}
+
+} // namespace
+
+CAbstractApiRequest::CAbstractApiRequest()
+    : m_requestId(drawUniqueRequestId())
+{
+}
+
+CAbstractApiRequest::~CAbstractApiRequest()
+{
+    SLiveRequestIds& live = liveRequestIds();
+    const QMutexLocker lock(&live.mutex);
+    live.ids.remove(m_requestId);
 }
 
 RequestType CAbstractApiRequest::type() const

@@ -14,7 +14,8 @@ class QNetworkReply;
 
 // One call to the API server: its type, verb, path and form fields; builds the
 // network request and turns the finished reply into a result. Owned by the
-// server communicator from sendRequest on.
+// server communicator from sendRequest on. Its random id is unique among the
+// requests alive: replies are matched to their requests by it.
 class CAbstractApiRequest : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     using QueryItems = PN::Server::Request::QueryItems;
 
     CAbstractApiRequest();
-    ~CAbstractApiRequest() override = default;
+    ~CAbstractApiRequest() override;
 
     virtual RequestType type() const;
     virtual QString typeName() const;

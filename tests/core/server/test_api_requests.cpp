@@ -16,7 +16,11 @@
 #include "core/server/CUpdateActivityTrackingDataRequest.h"
 #include "core/settings/CSetting.h"
 
+#include <QSet>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace PN::Test;
 using Fields = QList<QPair<QString, QString>>;
@@ -90,6 +94,8 @@ private slots:
     void settingsRequestSendsOnlySharedSettings();
     void tokenMixinFollowsTheTokenSource();
     void loginDataToLogHidesThePassword();
+    void liveRequestsHaveDistinctIds();
+    void manyInFlightEachAnsweredOnce();
 
 private:
     std::unique_ptr<ServerFixture> m_fixture;
@@ -365,6 +371,58 @@ void TestApiRequests::loginDataToLogHidesThePassword()
     QVERIFY(logged.contains("password=******"));
     QVERIFY(!logged.contains("p%2Bss"));
     QVERIFY(login.data().contains("p%2Bss%20word"));
+}
+
+// Replies are matched to their requests by id: no two requests alive at the
+// same time share one, however many there are.
+void TestApiRequests::liveRequestsHaveDistinctIds()
+{
+    // Random ids below a million would collide among 5000 almost surely.
+    std::vector<std::unique_ptr<CPingRequest>> alive;
+    QSet<quint32> ids;
+    for (int i = 0; i < 5000; ++i) {
+        alive.push_back(std::make_unique<CPingRequest>());
+        const quint32 id = alive.back()->requestId();
+        QVERIFY(id >= 1 && id <= 1000000);
+        QVERIFY2(!ids.contains(id), qPrintable(QStringLiteral("id %1 drawn twice").arg(id)));
+        ids.insert(id);
+    }
+}
+
+// 64 requests in flight at a time, more than the six connections Qt opens to
+// one host: every request reaches the server once and is answered once.
+void TestApiRequests::manyInFlightEachAnsweredOnce()
+{
+    ServerFixture& fixture = *m_fixture;
+    constexpr int kTotal = 600;
+    constexpr int kInFlight = 64;
+    QHash<uint, int> answers;
+    int sent = 0;
+    int finished = 0;
+    const auto sendOne = [&] {
+        ++sent;
+        QVERIFY(fixture.communicator->sendRequest(new CPingRequest) != 0);
+    };
+    const auto connection = connect(fixture.communicator.get(), &CAbstractApiServerCommunicator::requestFinished, this,
+                                    [&](uint requestId, ResultPtr result) {
+                                        ++answers[requestId];
+                                        ++finished;
+                                        QVERIFY(result->success);
+                                        if (sent < kTotal)
+                                            sendOne();
+                                    });
+    while (sent < kInFlight)
+        sendOne();
+    QTRY_COMPARE_WITH_TIMEOUT(finished, kTotal, 60000);
+    disconnect(connection);
+    QCOMPARE(answers.size(), kTotal);
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        QCOMPARE(it.value(), 1);
+    // (Qt itself repeats a request whose kept-alive connection the server had closed.)
+    int received = 0;
+    for (const SRecordedRequest& request : fixture.server.requests("GET", QStringLiteral("/ping")))
+        received += request.resendOfDropped ? 0 : 1;
+    QCOMPARE(received, kTotal);
 }
 
 QTEST_GUILESS_MAIN(TestApiRequests)
