@@ -1,6 +1,7 @@
 #pragma once
 // The report at the head of every log file: who runs, on what, how it was
 // started, where its files are.
+#include <QElapsedTimer>
 #include <QString>
 
 class QObject;
@@ -25,5 +26,9 @@ void logScreens();
 
 // Logs every screen added or removed, followed by a new screens entry.
 void connectScreenHandlers(QObject* context);
+
+// Logs "First window shown, N ms after the program start" once, when the
+// first window of the program is exposed on a screen.
+void logFirstWindowShown(const QElapsedTimer& sinceMain);
 
 } // namespace PN::Startup

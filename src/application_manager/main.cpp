@@ -202,6 +202,8 @@ int main(int argc, char** argv)
     // SIGTERM and SIGINT quit through the event loop, so the shut-down runs.
     CTerminationSignalHandler terminationSignalHandler;
 
+    PN::Startup::logFirstWindowShown(sinceMain);
+
     // Error handler and composition root; the manager takes the settings.
     std::shared_ptr<CErrorHandler> errorHandler = std::make_shared<CErrorHandler>();
     std::shared_ptr<CApplicationManager> applicationManager =
