@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStorageInfo>
 #include <QSysInfo>
+#include <QThreadPool>
 #include <QWindow>
 
 namespace PN::Startup {
@@ -152,7 +153,12 @@ void writeStartupReport(const SStartupReportInput& input)
     logInfo(QStringLiteral("Local storage directory: %1").arg(Util::defaultLocalStorageDirectory()));
     logInfo(QStringLiteral("Breakpad processor URL: %1").arg(Util::crashReportUrlForLog(input.crashReportUploadUrl)));
 
-    logMessage(3, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
+    // The browser probes run two commands, one of them a shell script that
+    // takes a good part of the start-up: the first window does not wait for
+    // them. The logger is shared by all threads.
+    QThreadPool::globalInstance()->start([] {
+        logMessage(3, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
+    });
 }
 
 void logScreens()

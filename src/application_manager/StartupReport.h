@@ -17,8 +17,9 @@ struct SStartupReportInput
     QString crashReportUploadUrl;
 };
 
-// Written right after "Log started", on the main thread. Runs the memory and
-// browser probes (each bounded by its own time-out).
+// Written right after "Log started", on the main thread. Runs the memory
+// probe; the browser probes (each bounded by its own time-out) run on a
+// worker thread, and their entry follows whenever they are done.
 void writeStartupReport(const SStartupReportInput& input);
 
 // One entry: the number of screens, then one part per screen.
