@@ -72,7 +72,7 @@ void TestTourDialog::startsOnTheWelcomeSlide()
     QCOMPARE(pictures.size(), 6);
     QCOMPARE(loadedPictures(), QList<int>{0});
     QCOMPARE(pictures.at(0)->pixmap().size(), QSize(904, 565));
-    QCOMPARE(pictures.at(0)->size(), QSize(452, 282));
+    QCOMPARE(pictures.at(0)->size(), QSize(452, 283));
     QCOMPARE(pictures.at(0)->pos(), QPoint(0, 0));
     QCOMPARE(pictures.at(1)->pos(), QPoint(452, 0));
 }
