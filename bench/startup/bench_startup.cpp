@@ -22,9 +22,12 @@
 #include "support/ProcessMemory.h"
 #include "support/SignedInStart.h"
 
+#include "core/logging/Log.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -302,6 +305,10 @@ int main(int argc, char** argv)
         return 2;
     }
     QCoreApplication application(argc, argv);
+    // The settings written for the signed-in start would log to the console.
+    setLoggingEnabled(false);
+    // The fake server's push channel takes no connections here.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver=false"));
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "No X display: run it as xvfb-run -a %s\n", argv[0]);
         return 2;
