@@ -1,123 +1,327 @@
-// Start-up of the real program against a local fake API server, under a
-// private HOME, beside a minimal Qt Widgets program in the same run:
-//   - time from the start of main to the first event-loop turn (each program
-//     reports "Event loop running, N ms after the program start": pendulo in
-//     its log, the baseline on standard output);
-//   - resident memory (VmRSS) 5 s after that turn.
-//   bench_startup [runs, default 3]   (needs an X display: xvfb-run -a bench_startup)
+// Start-up and memory of the real program against a local fake API server,
+// each start in a private HOME, beside a minimal Qt Widgets program measured
+// in the same run:
+//   - time from the start of main to the first event-loop turn and to the
+//     first window exposed (each program reports both: pendulo in its log, the
+//     baseline on standard output);
+//   - resident (VmRSS) and private (RssAnon) memory, and the graphics and
+//     multimedia libraries mapped, at three points: 5 s after the tour shows
+//     at the first start, 5 s after the sign-in dialog shows at the next start,
+//     and signed in with the main window shown after a minute of tracking.
+// With --long-run it tracks with a short tracking interval instead, one shot
+// per interval, and reports how private memory grows after the first ten shots
+// (an hour of shots a minute apart, in a few minutes).
+//   bench_startup [runs, default 3]
+//   bench_startup --long-run [shots, default 60] [interval in seconds, default 5]
+// It needs an X display (xvfb-run -a bench_startup) and runs itself on a
+// private session bus with an unlocked Secret Service, for the signed-in start.
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/ProcessMemory.h"
+#include "support/SignedInStart.h"
+
+#include "core/logging/Log.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <unistd.h>
 #include <vector>
 
 using PN::Test::CProgramRunner;
+using PN::Test::SProcessMemory;
 
 namespace {
 
 constexpr int kSettleMs = 5000;
-const QByteArray kLoopRunning = "Event loop running";
+constexpr int kTrackingMs = 60000;
+const QString kEmail = QStringLiteral("ada@example.org");
+const QString kProject = QStringLiteral("Apollo");
+QString s_loadBefore;
 
 struct SSample
 {
     double startupMs = -1;
-    double rssKiB = -1;
+    double windowMs = -1;
+    SProcessMemory memory;
+    QStringList libraries;
 };
 
-double residentKiB(qint64 pid)
+double millisecondsFrom(const QByteArray& text, const char* what)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    }
-    return -1;
-}
-
-double startupFrom(const QByteArray& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("Event loop running, (\\d+) ms"));
+    const QRegularExpression pattern(QStringLiteral("%1, (\\d+) ms").arg(QLatin1StringView(what)));
     const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(text));
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
-SSample measure(CProgramRunner& runner, bool fromLog)
+QByteArray logOf(const CProgramRunner& runner)
+{
+    QFile file(runner.logFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void sampleNow(SSample& sample, qint64 pid)
+{
+    sample.memory = PN::Test::processMemory(pid);
+    sample.libraries = PN::Test::graphicsLibrariesMapped(pid);
+}
+
+void finish(CProgramRunner& runner, SSample& sample, bool fromLog)
+{
+    runner.sendSignal(SIGTERM);
+    const PN::Test::SProgramResult result = runner.finish(20000);
+    const QByteArray text = fromLog ? result.logText : result.standardOutput;
+    sample.startupMs = millisecondsFrom(text, "Event loop running");
+    sample.windowMs = millisecondsFrom(text, "First window shown");
+}
+
+// Started, and settled kSettleMs after the window that `shown` announces.
+SSample measureStart(CProgramRunner& runner, const QByteArray& shown)
 {
     SSample sample;
     if (!runner.start({}))
         return sample;
-    const bool running = fromLog ? runner.waitForLog(kLoopRunning, 30000) : runner.waitForOutput(kLoopRunning, 30000);
-    if (running) {
+    if (runner.waitForLog(shown, 30000) && runner.waitForLog("First window shown", 30000)) {
         QTest::qWait(kSettleMs);
-        sample.rssKiB = residentKiB(runner.processId());
+        sampleNow(sample, runner.processId());
     }
-    runner.sendSignal(SIGTERM);
-    const PN::Test::SProgramResult result = runner.finish(10000);
-    sample.startupMs = startupFrom(fromLog ? result.logText : result.standardOutput);
+    finish(runner, sample, true);
     return sample;
 }
 
+SSample measureBaseline()
+{
+    CProgramRunner minimal(QStringLiteral(PN_BENCH_BASELINE_PATH));
+    SSample sample;
+    if (!minimal.start({}))
+        return sample;
+    if (minimal.waitForOutput("First window shown", 30000)) {
+        QTest::qWait(kSettleMs);
+        sampleNow(sample, minimal.processId());
+    }
+    finish(minimal, sample, false);
+    return sample;
+}
+
+class CBench
+{
+public:
+    bool start()
+    {
+        if (!m_server.start())
+            return false;
+        m_backend = std::make_unique<PN::Test::FakeApiBackend>(&m_server);
+        m_userId = m_backend->addUser(kEmail, QStringLiteral("pw-1"), QStringLiteral("Ada"));
+        m_projectId = m_backend->addProject(kProject, m_userId);
+        return true;
+    }
+
+    void prepare(CProgramRunner& runner) const
+    {
+        runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
+    }
+
+    // A start that signs in with a remembered token; the tray item registered
+    // with a watcher of its own, through which tracking starts.
+    std::optional<qint64> startTracking(CProgramRunner& runner, bool reviewImages)
+    {
+        prepare(runner);
+        PN::Test::rememberSignIn(runner, m_backend->issueToken(m_userId), reviewImages);
+        m_watcher.reset();
+        m_watcher = std::make_unique<PN::Test::FakeStatusNotifierWatcher>();
+        if (!m_watcher->start() || !PN::Test::startTracking(runner, *m_watcher, kProject, m_projectId))
+            return std::nullopt;
+        return runner.processId();
+    }
+
+private:
+    PN::Test::FakeApiServer m_server;
+    std::unique_ptr<PN::Test::FakeApiBackend> m_backend;
+    std::unique_ptr<PN::Test::FakeStatusNotifierWatcher> m_watcher;
+    int m_userId = 0;
+    int m_projectId = 0;
+};
+
 double median(std::vector<double> values)
 {
+    values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
     if (values.empty())
         return -1;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-void print(const char* name, const std::vector<SSample>& samples)
+QString librariesText(const std::vector<SSample>& samples)
 {
-    std::vector<double> startup;
-    std::vector<double> rss;
+    QStringList names;
+    for (const SSample& sample : samples) {
+        for (const QString& library : sample.libraries) {
+            const QString name = QFileInfo(library).fileName();
+            if (!names.contains(name))
+                names.append(name);
+        }
+    }
+    if (names.isEmpty())
+        return QStringLiteral("none");
+    const QString shown = QStringList(names.mid(0, 6)).join(QStringLiteral(", "));
+    return QStringLiteral("%1: %2%3").arg(names.size()).arg(shown, names.size() > 6 ? QStringLiteral(", ...") : QString());
+}
+
+struct SRow
+{
+    double startupMs;
+    double windowMs;
+    double residentMiB;
+    double privateMiB;
+};
+
+SRow print(const char* name, const std::vector<SSample>& samples)
+{
+    std::vector<double> startup, window, resident, priv;
     for (const SSample& sample : samples) {
         startup.push_back(sample.startupMs);
-        rss.push_back(sample.rssKiB / 1024.0);
+        window.push_back(sample.windowMs);
+        resident.push_back(sample.memory.isValid() ? sample.memory.residentKiB / 1024.0 : -1.0);
+        priv.push_back(sample.memory.isValid() ? sample.memory.privateKiB / 1024.0 : -1.0);
     }
-    std::printf("%-28s main -> first event-loop turn: median %7.1f ms (min %7.1f, max %7.1f); "
-                "RSS after 5 s: median %6.1f MiB\n",
-                name, median(startup), *std::min_element(startup.begin(), startup.end()),
-                *std::max_element(startup.begin(), startup.end()), median(rss));
+    const SRow row{median(startup), median(window), median(resident), median(priv)};
+    std::printf("%-36s %8.0f %9.0f %8.1f %8.1f   %s\n", name, row.startupMs, row.windowMs, row.residentMiB,
+                row.privateMiB, qPrintable(librariesText(samples)));
+    return row;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QStringLiteral("?");
+}
+
+int startupBench(CBench& bench, int runs)
+{
+    std::vector<SSample> tour, signIn, tracking, baseline;
+    for (int run = 0; run < runs; ++run) {
+        {
+            // A fresh private HOME: the first start shows the tour, the next
+            // one the sign-in dialog.
+            CProgramRunner program;
+            bench.prepare(program);
+            tour.push_back(measureStart(program, "Showing tour dialog"));
+            signIn.push_back(measureStart(program, "Showing login dialog"));
+        }
+        {
+            CProgramRunner program;
+            SSample sample;
+            if (const auto pid = bench.startTracking(program, true)) {
+                QTest::qWait(kTrackingMs);
+                sampleNow(sample, *pid);
+            }
+            finish(program, sample, true);
+            tracking.push_back(sample);
+        }
+        baseline.push_back(measureBaseline());
+    }
+    std::printf("Start-up, %d run(s) each, private HOME, API server on 127.0.0.1; load average before: %s, after: %s\n",
+                runs, qPrintable(s_loadBefore), qPrintable(loadAverage()));
+    std::printf("%-36s %8s %9s %8s %8s   %s\n", "medians", "loop ms", "window ms", "RSS MiB", "priv MiB",
+                "GL/Mesa/LLVM/GStreamer libraries mapped");
+    const SRow first = print("pendulo at the tour (first start)", tour);
+    const SRow login = print("pendulo at the sign-in dialog", signIn);
+    const SRow signedIn = print("pendulo signed in, tracked 1 min", tracking);
+    const SRow minimal = print("minimal Qt Widgets program", baseline);
+    std::printf("Ratios to the minimal program: first event-loop turn %.2fx, first window %.2fx; "
+                "RSS at the tour %.2fx, at the sign-in dialog %.2fx, signed in %.2fx\n",
+                first.startupMs / minimal.startupMs, first.windowMs / minimal.windowMs,
+                first.residentMiB / minimal.residentMiB, login.residentMiB / minimal.residentMiB,
+                signedIn.residentMiB / minimal.residentMiB);
+    return 0;
+}
+
+int longRunBench(CBench& bench, int shots, int intervalSeconds)
+{
+    CProgramRunner program;
+    program.setEnvironment(QStringLiteral("PN_TRACKING_INTERVAL"), QString::number(intervalSeconds));
+    const auto pid = bench.startTracking(program, false);
+    if (!pid) {
+        std::fprintf(stderr, "The program did not start tracking:\n%s\n", logOf(program).right(4000).constData());
+        return 1;
+    }
+    std::printf("Long run: %d shots, one every %d s (the tracking interval override), review off; load average: %s\n",
+                shots, intervalSeconds, qPrintable(s_loadBefore));
+    std::printf("%8s %8s %10s %10s\n", "shots", "taken", "RSS MiB", "priv MiB");
+    double privateAtTen = -1;
+    SProcessMemory memory;
+    for (int shot = 1; shot <= shots; ++shot) {
+        QTest::qWait(intervalSeconds * 1000);
+        memory = PN::Test::processMemory(*pid);
+        if (!memory.isValid())
+            break;
+        if (shot == 10)
+            privateAtTen = memory.privateKiB;
+        if (shot % 10 == 0 || shot == shots) {
+            const int taken = int(logOf(program).count("Final screenshot captured"));
+            std::printf("%8d %8d %10.1f %10.1f\n", shot, taken, memory.residentKiB / 1024.0, memory.privateKiB / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+    const QStringList libraries = PN::Test::graphicsLibrariesMapped(*pid);
+    SSample end;
+    finish(program, end, true);
+    if (privateAtTen < 0 || !memory.isValid()) {
+        std::fprintf(stderr, "The program ended early:\n%s\n", logOf(program).right(4000).constData());
+        return 1;
+    }
+    std::printf("Private memory growth after the first ten shots: %+.1f MiB; GL/Mesa/LLVM/GStreamer libraries: %s\n",
+                (memory.privateKiB - privateAtTen) / 1024.0,
+                libraries.isEmpty() ? "none" : qPrintable(libraries.join(QStringLiteral(", "))));
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The signed-in start keeps its token in the Secret Service: the bench
+    // runs itself again on a private bus with an unlocked keyring.
+    if (qEnvironmentVariableIsEmpty("PN_TEST_PRIVATE_ROOT")) {
+        std::vector<char*> arguments{const_cast<char*>(PN_BENCH_RUN_ISOLATED), const_cast<char*>("--keyring"),
+                                     const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execv(PN_BENCH_RUN_ISOLATED, arguments.data());
+        std::perror("bench_startup: " PN_BENCH_RUN_ISOLATED);
+        return 2;
+    }
     QCoreApplication application(argc, argv);
-    const int runs = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 3);
+    // The settings written for the signed-in start would log to the console.
+    setLoggingEnabled(false);
+    // The fake server's push channel takes no connections here.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver=false"));
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "No X display: run it as xvfb-run -a %s\n", argv[0]);
         return 2;
     }
-
-    PN::Test::FakeApiServer server;
-    if (!server.start())
+    s_loadBefore = loadAverage();
+    CBench bench;
+    if (!bench.start())
         return 1;
-    PN::Test::FakeApiBackend backend(&server);
-
-    std::vector<SSample> pendulo;
-    std::vector<SSample> baseline;
-    for (int run = 0; run < runs; ++run) {
-        // A fresh private HOME each run: first start, new database and settings.
-        CProgramRunner program;
-        program.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), server.url().toString());
-        pendulo.push_back(measure(program, true));
-
-        CProgramRunner minimal(QStringLiteral(PN_BENCH_BASELINE_PATH));
-        baseline.push_back(measure(minimal, false));
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.value(0) == QLatin1String("--long-run")) {
+        const int shots = std::max(11, arguments.size() > 1 ? arguments.at(1).toInt() : 60);
+        const int interval = std::max(2, arguments.size() > 2 ? arguments.at(2).toInt() : 5);
+        return longRunBench(bench, shots, interval);
     }
-    std::printf("Start-up, %d run(s) each, fresh private HOME, API server on 127.0.0.1:\n", runs);
-    print("pendulo", pendulo);
-    print("minimal Qt Widgets program", baseline);
-    return 0;
+    return startupBench(bench, std::max(1, arguments.isEmpty() ? 3 : arguments.at(0).toInt()));
 }

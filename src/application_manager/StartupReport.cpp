@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QStorageInfo>
 #include <QSysInfo>
+#include <QThreadPool>
+#include <QWindow>
 
 namespace PN::Startup {
 
@@ -79,7 +81,43 @@ void logPrimaryDisk()
                    QStringLiteral("Total free space: %1").arg(Util::formatByteSize(quint64(root.bytesFree())))});
 }
 
+// Watches the application's events until a window is exposed, then goes.
+class CFirstExposureWatcher : public QObject
+{
+public:
+    explicit CFirstExposureWatcher(const QElapsedTimer& sinceMain)
+        : QObject(QCoreApplication::instance())
+        , m_sinceMain(sinceMain)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !m_done) {
+            const auto* window = qobject_cast<QWindow*>(watched);
+            if (window && window->isExposed()) {
+                m_done = true;
+                logInfo(QStringLiteral("First window shown, %1 ms after the program start").arg(m_sinceMain.elapsed()));
+                QCoreApplication::instance()->removeEventFilter(this);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_sinceMain;
+    bool m_done = false;
+};
+
 } // namespace
+
+void logFirstWindowShown(const QElapsedTimer& sinceMain)
+{
+    if (QCoreApplication::instance())
+        new CFirstExposureWatcher(sinceMain);
+}
 
 void writeStartupReport(const SStartupReportInput& input)
 {
@@ -115,7 +153,12 @@ void writeStartupReport(const SStartupReportInput& input)
     logInfo(QStringLiteral("Local storage directory: %1").arg(Util::defaultLocalStorageDirectory()));
     logInfo(QStringLiteral("Breakpad processor URL: %1").arg(Util::crashReportUrlForLog(input.crashReportUploadUrl)));
 
-    logMessage(3, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
+    // The browser probes run two commands, one of them a shell script that
+    // takes a good part of the start-up: the first window does not wait for
+    // them. The logger is shared by all threads.
+    QThreadPool::globalInstance()->start([] {
+        logMessage(3, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
+    });
 }
 
 void logScreens()

@@ -1,6 +1,7 @@
 #pragma once
 // The report at the head of every log file: who runs, on what, how it was
 // started, where its files are.
+#include <QElapsedTimer>
 #include <QString>
 
 class QObject;
@@ -16,8 +17,9 @@ struct SStartupReportInput
     QString crashReportUploadUrl;
 };
 
-// Written right after "Log started", on the main thread. Runs the memory and
-// browser probes (each bounded by its own time-out).
+// Written right after "Log started", on the main thread. Runs the memory
+// probe; the browser probes (each bounded by its own time-out) run on a
+// worker thread, and their entry follows whenever they are done.
 void writeStartupReport(const SStartupReportInput& input);
 
 // One entry: the number of screens, then one part per screen.
@@ -25,5 +27,9 @@ void logScreens();
 
 // Logs every screen added or removed, followed by a new screens entry.
 void connectScreenHandlers(QObject* context);
+
+// Logs "First window shown, N ms after the program start" once, when the
+// first window of the program is exposed on a screen.
+void logFirstWindowShown(const QElapsedTimer& sinceMain);
 
 } // namespace PN::Startup

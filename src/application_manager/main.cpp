@@ -31,6 +31,7 @@
 #include <QPalette>
 
 #include <cmath>
+#include <malloc.h>
 #include <cstdio>
 #include <memory>
 
@@ -106,6 +107,11 @@ int main(int argc, char** argv)
     // 0. Everything the program writes (settings, log, database, minidumps)
     //    is the user's alone.
     Util::makeNewFilesPrivate();
+    // Large buffers (screenshots, their encodings, decoded pictures) are
+    // mapped on their own and go back to the system when freed. glibc would
+    // otherwise raise its threshold after the first such buffer and keep the
+    // freed memory in the heap of the thread that used it, all day long.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
     // 1. Executable directory (argv[0] when /proc/self/exe is unreadable).
     const QString executableDirectory = PN::System::executableDirectory(argc > 0 ? argv[0] : nullptr);
@@ -201,6 +207,8 @@ int main(int argc, char** argv)
 
     // SIGTERM and SIGINT quit through the event loop, so the shut-down runs.
     CTerminationSignalHandler terminationSignalHandler;
+
+    PN::Startup::logFirstWindowShown(sinceMain);
 
     // Error handler and composition root; the manager takes the settings.
     std::shared_ptr<CErrorHandler> errorHandler = std::make_shared<CErrorHandler>();

@@ -81,12 +81,15 @@ private slots:
         runner.setEnvironment(QStringLiteral("PN_DISABLE_SENDING_SETTINGS"), QStringLiteral("1"));
         QVERIFY(runner.start({QStringLiteral("--no-such-option")}));
         QVERIFY(runner.waitForLog(kLoopRunning));
+        // The browser probes do not hold up the start: their entry follows.
+        QVERIFY(runner.waitForLog("[Info] Default browser info:"));
         runner.sendSignal(SIGTERM);
         const SProgramResult result = runner.finish(10000);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
 
         const QByteArray& log = result.logText;
+        QVERIFY(log.indexOf("[Info] Default browser info:") > log.indexOf("[Info] Log started"));
         QByteArray missing;
         const QString port = QString::number(m_server.port());
         const QList<QByteArray> report = {
@@ -114,7 +117,6 @@ private slots:
             "[Info] Minidump directory: ",
             "[Info] Local storage directory: " + runner.dataDir().toUtf8() + "/Pendulo",
             "[Info] Breakpad processor URL: http://127.0.0.1:9/api/42/minidump/?sentry_key=********&x=1",
-            "[Info] Default browser info:",
             "[Info] API Server URL: http://127.0.0.1:" + port.toUtf8() + "/",
             "[Info] Sparkle Appcast URL: http://127.0.0.1:9/appcast.xml",
             kLoopRunning,

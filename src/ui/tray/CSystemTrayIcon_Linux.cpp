@@ -27,6 +27,22 @@ using PN::Ui::Config::Id;
 
 namespace {
 
+// GTK serves the tray menu only, which draws without OpenGL. GDK would probe
+// GLX when it opens the display, loading the OpenGL driver (with Mesa's
+// software renderer and LLVM, tens of megabytes) into the process; GDK_GL
+// switches that off. Set for GTK's start only, so that no program started
+// from here (the browser) inherits it; a value the user set stays.
+bool initGtkWithoutOpenGl()
+{
+    const bool ownSetting = !qEnvironmentVariableIsSet("GDK_GL");
+    if (ownSetting)
+        qputenv("GDK_GL", "disable");
+    const bool opened = gtk_init_check(nullptr, nullptr);
+    if (ownSetting)
+        qunsetenv("GDK_GL");
+    return opened;
+}
+
 // The fixed items in the order they are created.
 enum Fixed {
     ProjectsEnd,  // label-less: separates the recent projects from the commands
@@ -144,7 +160,7 @@ struct CSystemTrayIcon_Linux::Private
 CSystemTrayIcon_Linux::CSystemTrayIcon_Linux(const Deps& deps)
     : m_deps(deps), m_private(std::make_shared<Private>(deps))
 {
-    if (gtk_init_check(nullptr, nullptr)) {
+    if (initGtkWithoutOpenGl()) {
         buildMenu();
         createIndicator();
     } else {

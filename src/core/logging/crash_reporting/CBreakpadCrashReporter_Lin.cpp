@@ -164,6 +164,10 @@ void CBreakpadCrashReporter_Lin::uploadPendingReports()
 {
     if (m_minidumpDirectory.isEmpty())
         return;
+    // Nothing left by earlier runs: no process to start (it would be one more
+    // program to load while the first window is being built).
+    if (QDir(m_minidumpDirectory).entryList(Data::pendingReportFileFilters(), QDir::Files).isEmpty())
+        return;
     const QString uploader = QString::fromUtf8(Data::uploaderPath());
     if (!QFileInfo(uploader).isExecutable()) {
         logWarning(QStringLiteral("Crash reports left from earlier runs are not sent: %1 is missing").arg(uploader));

@@ -76,6 +76,11 @@ const char* logFilePath() { return g_logFilePath.load(); }
 void setUploaderPath(const QString& path) { g_uploaderPath.store(keep(path)); }
 const char* uploaderPath() { return g_uploaderPath.load(); }
 
+QStringList pendingReportFileFilters()
+{
+    return {QStringLiteral("*.dmp"), QStringLiteral("*.report"), QStringLiteral("*.log.gz")};
+}
+
 QString maskedUploadUrl(const QString& url)
 {
     QUrl parsed(url);

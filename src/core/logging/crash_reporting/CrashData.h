@@ -3,6 +3,7 @@
 // advance as plain UTF-8 strings, so that the crash callback (on the crashing
 // thread, inside signal handling) only reads them: no object, no lock.
 #include <QString>
+#include <QStringList>
 
 namespace PN::CrashReporting {
 
@@ -35,6 +36,10 @@ const char* logFilePath();
 // The uploader program that the crash callback starts.
 void setUploaderPath(const QString& path);
 const char* uploaderPath();
+
+// The files an earlier run may have left in the minidump directory: dumps,
+// reports and log archives (name filters).
+QStringList pendingReportFileFilters();
 
 // "sentry_key" of the URL's query written as "********", credentials removed.
 QString maskedUploadUrl(const QString& url);

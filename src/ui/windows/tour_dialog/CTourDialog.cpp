@@ -1,10 +1,12 @@
 #include "ui/windows/tour_dialog/CTourDialog.h"
 
 #include "core/common/Helpers.h"
+#include "core/logging/Log.h"
 #include "ui/analytics/CAbstractUsageTracker.h"
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QParallelAnimationGroup>
@@ -117,21 +119,58 @@ void CTourDialog::buildForm()
 
 void CTourDialog::createPictures()
 {
-    const QSize target(qRound(width() * 2.0), qRound(height() * 2.0));
     for (int i = 0; i < m_slides.size(); ++i) {
         SSlide& slide = m_slides[i];
-        QPixmap picture(slide.picture);
-        picture.setDevicePixelRatio(2.0);
-        picture = picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (slide.label)
             slide.label->deleteLater();
         auto* label = new QLabel(c_frame);
         label->setScaledContents(true);
-        label->setPixmap(picture);
-        label->resize(picture.deviceIndependentSize().toSize());
         label->move(i == 0 ? QPoint(0, 0) : QPoint(width(), 0));
         slide.label = label;
     }
+}
+
+void CTourDialog::loadPicture(int index)
+{
+    QLabel* label = m_slides[index].label;
+    if (!label->pixmap().isNull())
+        return;
+    // Decoded straight at the size shown: a page is drawn at twice the
+    // dialog's size, a sixth of the stored picture's pixels.
+    QImageReader reader(m_slides[index].picture);
+    const QSize target(qRound(width() * 2.0), qRound(height() * 2.0));
+    if (reader.size().isValid())
+        reader.setScaledSize(reader.size().scaled(target, Qt::KeepAspectRatio));
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        logWarning(QStringLiteral("Failed to read the tour page %1: %2").arg(m_slides[index].picture, reader.errorString()));
+        return;
+    }
+    picture.setDevicePixelRatio(2.0);
+    label->setPixmap(QPixmap::fromImage(std::move(picture)));
+    label->resize(label->pixmap().deviceIndependentSize().toSize());
+}
+
+void CTourDialog::releasePictures(bool keepShown)
+{
+    for (int i = 0; i < m_slides.size(); ++i) {
+        if (i != m_currentIndex || !keepShown)
+            m_slides[i].label->clear();
+    }
+}
+
+void CTourDialog::showEvent(QShowEvent* event)
+{
+    loadPicture(m_currentIndex);
+    CBasicWindowQt::showEvent(event);
+}
+
+void CTourDialog::hideEvent(QHideEvent* event)
+{
+    m_forward->stop();
+    m_backward->stop();
+    releasePictures(false);
+    CBasicWindowQt::hideEvent(event);
 }
 
 void CTourDialog::createRadioButtons()
@@ -172,6 +211,8 @@ void CTourDialog::createAnimations()
     m_backward = new QParallelAnimationGroup(this);
     m_backwardIn = animation(m_backward, {-w, 0}, {0, 0});
     m_backwardOut = animation(m_backward, {0, 0}, {w, 0});
+    for (QParallelAnimationGroup* group : {m_forward, m_backward})
+        connect(group, &QAbstractAnimation::finished, this, [this] { releasePictures(true); });
 }
 
 void CTourDialog::onRadioButtonClicked(int newIndex)
@@ -186,6 +227,7 @@ void CTourDialog::onRadioButtonClicked(int newIndex)
     const bool forward = newIndex > m_currentIndex;
     QPropertyAnimation* in = forward ? m_forwardIn : m_backwardIn;
     QPropertyAnimation* out = forward ? m_forwardOut : m_backwardOut;
+    loadPicture(newIndex);
     in->setTargetObject(m_slides[newIndex].label);
     out->setTargetObject(m_slides[m_currentIndex].label);
     (forward ? m_forward : m_backward)->start();

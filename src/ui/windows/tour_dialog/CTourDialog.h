@@ -1,6 +1,8 @@
 #pragma once
 // Six slides that introduce the product; "Next", the radio row or the arrow
-// keys move between them, sliding horizontally.
+// keys move between them, sliding horizontally. A page is decoded when it
+// slides in and released when it has slid out or the dialog is hidden: the
+// dialog lives as long as the program.
 #include "ui/windows/CBasicWindowQt.h"
 
 #include <QList>
@@ -38,6 +40,8 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct SSlide
@@ -51,6 +55,9 @@ private:
 
     void buildForm();
     void createPictures();
+    void loadPicture(int index);
+    // Every page is released, but the one shown when keepShown is set.
+    void releasePictures(bool keepShown);
     void createRadioButtons();
     void createAnimations();
     void showTexts(int index);

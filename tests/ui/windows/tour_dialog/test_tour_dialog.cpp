@@ -26,6 +26,17 @@ private:
     QPushButton* button(const char* name) { return m_tour->findChild<QPushButton*>(QLatin1StringView(name)); }
     QString title() { return m_tour->findChild<QLabel*>(QStringLiteral("c_title"))->text(); }
     QList<QRadioButton*> radios() { return m_tour->findChildren<QRadioButton*>(); }
+    QList<QLabel*> pictures() { return m_tour->findChild<QFrame*>(QStringLiteral("c_frame"))->findChildren<QLabel*>(); }
+    // The pages that hold a decoded picture, by index.
+    QList<int> loadedPictures()
+    {
+        QList<int> loaded;
+        const QList<QLabel*> labels = pictures();
+        for (int i = 0; i < labels.size(); ++i)
+            if (!labels.at(i)->pixmap().isNull())
+                loaded.append(i);
+        return loaded;
+    }
 
     std::shared_ptr<PN::Test::RecordingUsageTracker> m_tracker;
     CTourDialog* m_tour = nullptr;
@@ -55,11 +66,13 @@ void TestTourDialog::startsOnTheWelcomeSlide()
     QCOMPARE(button("c_skip")->text(), QStringLiteral("Skip Tour"));
     QCOMPARE(radios().size(), 6);
     QVERIFY(radios().at(0)->isChecked());
-    // Every page picture was loaded: six labels in the frame with pixmaps.
+    // Six page labels in the frame; only the page shown is decoded, at twice
+    // the dialog's width.
     const auto pictures = m_tour->findChild<QFrame*>(QStringLiteral("c_frame"))->findChildren<QLabel*>();
     QCOMPARE(pictures.size(), 6);
-    for (QLabel* picture : pictures)
-        QVERIFY(!picture->pixmap().isNull());
+    QCOMPARE(loadedPictures(), QList<int>{0});
+    QCOMPARE(pictures.at(0)->pixmap().size(), QSize(904, 565));
+    QCOMPARE(pictures.at(0)->size(), QSize(452, 283));
     QCOMPARE(pictures.at(0)->pos(), QPoint(0, 0));
     QCOMPARE(pictures.at(1)->pos(), QPoint(452, 0));
 }
@@ -75,6 +88,8 @@ void TestTourDialog::nextSlidesInAndSendsOnlyNextSlide()
     // Slide 1 comes in from the right and ends at the origin; slide 0 leaves to the left.
     QTRY_COMPARE(pictures.at(1)->pos(), QPoint(0, 0));
     QCOMPARE(pictures.at(0)->pos(), QPoint(-452, 0));
+    // The page that slid out is released once the slide has ended.
+    QTRY_COMPARE(loadedPictures(), QList<int>{1});
 }
 
 void TestTourDialog::arrowKeysAndTheLastSlide()
@@ -125,9 +140,13 @@ void TestTourDialog::getStartedFinishesOnceAndCloses()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(m_tracker->events.last(), QStringLiteral("Button/Tour Get Started"));
     QTRY_VERIFY(!m_tour->QWidget::isVisible());
-    // The slide is kept for the next showing.
+    // Closed, the dialog holds no page; the slide is kept for the next
+    // showing, which decodes its page again.
+    QCOMPARE(loadedPictures(), QList<int>{});
     m_tour->show();
     QCOMPARE(m_tour->currentIndex(), 5);
+    QCOMPARE(loadedPictures(), QList<int>{5});
+    QCOMPARE(pictures().at(5)->pixmap().size(), QSize(904, 565));
 }
 
 void TestTourDialog::skipTourRequestsAndCloses()

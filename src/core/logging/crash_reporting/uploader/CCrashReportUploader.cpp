@@ -116,9 +116,8 @@ QStringList CCrashReportUploader::pendingReports(const QString& directory)
 {
     const QDir dir(directory);
     const QDateTime oldest = QDateTime::currentDateTime().addDays(-kMaxAgeDays);
-    const QFileInfoList entries = dir.entryInfoList(
-        {QStringLiteral("*.dmp"), QStringLiteral("*.report"), QStringLiteral("*.log.gz")}, QDir::Files,
-        QDir::Time | QDir::Reversed);
+    const QFileInfoList entries =
+        dir.entryInfoList(PN::CrashReporting::pendingReportFileFilters(), QDir::Files, QDir::Time | QDir::Reversed);
     QStringList reports;
     for (const QFileInfo& entry : entries) {
         if (entry.lastModified() < oldest) {

@@ -1,0 +1,63 @@
+#pragma once
+// A start of the real program that signs in with a remembered token (kept in
+// the test's Secret Service) and starts tracking a project from the tray
+// menu, as the desktop's panel would click it. Link pn_settings and
+// pn_test_tray_support.
+#include "core/settings/CSetting.h"
+#include "core/settings/CSettingList.h"
+#include "core/settings/SettingIds.h"
+#include "support/CProgramRunner.h"
+#include "support/FakeStatusNotifierWatcher.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <optional>
+
+namespace PN::Test {
+
+// The program's settings file in the runner's HOME: no tour, the token
+// remembered, no description asked at tracking start or end.
+inline void rememberSignIn(const CProgramRunner& runner, const QString& token, bool reviewImages)
+{
+    namespace Settings = PN::Core::Settings;
+    const QString dir = runner.configDir() + QStringLiteral("/Pendulo");
+    QDir().mkpath(dir);
+    CSettingList settings(dir + QStringLiteral("/settings.ini"));
+    settings.loadSecrets();
+    settings.setting(Settings::ShowTour)->setValue(false);
+    settings.setting(Settings::RememberMe)->setValue(true);
+    settings.setting(Settings::RememberedAccessToken)->setValue(token);
+    settings.setting(Settings::ActivityDescriptionOnTrackingStart)->setValue(false);
+    settings.setting(Settings::ActivityDescriptionOnTrackingEnd)->setValue(false);
+    settings.setting(Settings::ReviewImagesBeforeUpload)->setValue(reviewImages);
+}
+
+// Clicks the visible, enabled entry of the tray menu with this label once it
+// is there; false when it did not come or the click failed.
+inline bool clickTrayEntry(FakeStatusNotifierWatcher& watcher, const QString& label, int timeoutMs = 30000)
+{
+    std::optional<int> entry;
+    (void)QTest::qWaitFor([&] {
+        if (const auto menu = watcher.menu()) {
+            for (const DBusMenuEntry& item : *menu)
+                if (item.label() == label && item.isVisible() && item.isEnabled())
+                    entry = item.id;
+        }
+        return entry.has_value();
+    }, timeoutMs);
+    return entry && watcher.click(*entry);
+}
+
+// Starts the prepared program, waits until it signed in and its tray item
+// registered with the watcher, then starts tracking the project from the menu.
+inline bool startTracking(CProgramRunner& runner, FakeStatusNotifierWatcher& watcher, const QString& project,
+                          int projectId)
+{
+    if (!runner.start({}) || !runner.waitForLog("Logged in, about to show main window", 60000)
+        || !watcher.waitForItem(30000) || !clickTrayEntry(watcher, project))
+        return false;
+    return runner.waitForLog(QStringLiteral("Tracking started (project id: %1)").arg(projectId).toUtf8(), 30000);
+}
+
+} // namespace PN::Test
