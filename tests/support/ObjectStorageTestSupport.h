@@ -55,6 +55,24 @@ inline bool startFakeStorage(FakeObjectStorage& fake, const STestCertificates& c
     return fake.start(certificates.server, certificates.serverKey);
 }
 
+// The variables the program reads its storage settings from, pointed at a
+// fake with the test buckets and key pair; clearStorageEnvironment undoes it.
+inline void setStorageEnvironment(const QString& domain)
+{
+    qputenv("PN_S3_DOMAIN", domain.toLatin1());
+    qputenv("PN_S3_SNAPSHOT_BUCKET", kImageBucket.toLatin1());
+    qputenv("PN_S3_LOG_BUCKET", kLogBucket.toLatin1());
+    qputenv("PN_S3_ACCESS_KEY", scrambledCredential(kAccessKeyId));
+    qputenv("PN_S3_SECRET_KEY", scrambledCredential(kSecretAccessKey));
+}
+
+inline void clearStorageEnvironment()
+{
+    for (const char* name : {"PN_S3_DOMAIN", "PN_S3_SNAPSHOT_BUCKET", "PN_S3_LOG_BUCKET", "PN_S3_ACCESS_KEY",
+                             "PN_S3_SECRET_KEY"})
+        qunsetenv(name);
+}
+
 inline QByteArray readWholeFile(const QString& path)
 {
     QFile file(path);

@@ -5,6 +5,8 @@
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
 #include "core/user/CUser.h"
 
+#include <algorithm>
+
 CUploadMonitor::CUploadMonitor(const Deps& deps) : m_deps(deps)
 {
     const auto communicator = m_deps.get<CAbstractApiServerCommunicator>();
@@ -34,6 +36,16 @@ void CUploadMonitor::setUploadActive(PN::Api::ProjectId projectId, bool active)
     else
         removeUpload(projectId);
 }
+
+void CUploadMonitor::setPendingUploadCount(int count)
+{
+    const bool was = hasPendingUploads();
+    m_pendingCount = std::max(count, 0);
+    if (hasPendingUploads() != was)
+        emit pendingUploadsChanged(!was);
+}
+
+bool CUploadMonitor::hasPendingUploads() const { return m_pendingCount > 0; }
 
 void CUploadMonitor::addUpload(PN::Api::ProjectId projectId)
 {

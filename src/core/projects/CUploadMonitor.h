@@ -25,6 +25,8 @@ public:
     bool isGlobalUploadActive() const override;
     bool isUploadActive(PN::Api::ProjectId projectId) const override;
     void setUploadActive(PN::Api::ProjectId projectId, bool active) override;
+    void setPendingUploadCount(int count) override;
+    bool hasPendingUploads() const override;
 
 public slots:
     void addUpload(PN::Api::ProjectId projectId) override;
@@ -40,4 +42,5 @@ private:
     Deps m_deps;
     int m_globalCount = 0;
     QHash<PN::Api::ProjectId, int> m_projectCounts;
+    int m_pendingCount = 0;   // kept by the snapshot manager alone: no reset clears it
 };

@@ -20,6 +20,7 @@
 #include "ui/analytics/CAbstractUsageTracker.h"
 #include "ui/tray/CAbstractSystemTrayIcon.h"
 #include "ui/windows/CAbstractWindow.h"
+#include "ui/windows/main_window/CAbstractMainWindowView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -193,9 +194,10 @@ void CGuiManager::startTrackingByHotkey()
     debounceHotkeys();
     PN::Api::ProjectId id = 0;
     if (CAbstractWindow* main = m_windowManager->window(MainWindow)) {
-        // The main window view offers the project selected in its list.
-        if (auto* view = dynamic_cast<QObject*>(main))
-            QMetaObject::invokeMethod(view, "selectedProjectId", Qt::DirectConnection, Q_RETURN_ARG(int, id));
+        // The project selected in the main window's list; a window without a
+        // list selects nothing.
+        const auto* view = dynamic_cast<const CAbstractMainWindowView*>(main);
+        id = view ? view->selectedProjectId() : 0;
     } else if (const auto workLog = m_deps.get<CAbstractWorkLog>(); workLog->count() >= 1) {
         id = workLog->items().front().projectId;
     } else if (const auto projects = m_deps.get<CAbstractProjectList>(); projects->count() >= 1) {

@@ -149,6 +149,28 @@ private slots:
         QVERIFY(stopped.count() >= 1);
     }
 
+    // Pending images belong to the snapshot manager's count: a change of
+    // pending or not signals once, and no reset of the running uploads clears it.
+    void pendingUploadsSignalOnChangeAndSurviveResets()
+    {
+        QSignalSpy pending(m_monitor.get(), &CAbstractUploadMonitor::pendingUploadsChanged);
+        m_monitor->setPendingUploadCount(2);
+        m_monitor->setPendingUploadCount(3);
+        QVERIFY(m_monitor->hasPendingUploads());
+        QCOMPARE(pending.count(), 1);
+        QCOMPARE(pending.at(0).at(0).toBool(), true);
+        QVERIFY(!m_monitor->isGlobalUploadActive());
+
+        m_fixture->availability->setAvailable(false);
+        QVERIFY(m_monitor->hasPendingUploads());
+        m_monitor->setPendingUploadCount(0);
+        QVERIFY(!m_monitor->hasPendingUploads());
+        QCOMPARE(pending.count(), 2);
+        QCOMPARE(pending.at(1).at(0).toBool(), false);
+        m_monitor->setPendingUploadCount(-1);
+        QCOMPARE(pending.count(), 2);
+    }
+
 private:
     std::unique_ptr<ProjectsFixture> m_fixture;
     std::shared_ptr<CUploadMonitor> m_monitor;

@@ -8,10 +8,14 @@
 #include "support/LogCapture.h"
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/CAbstractWindowManager.h"
+#include "ui/windows/main_window/CMainWindowView.h"
+#include "ui/windows/main_window/project_list/CProjectListPage.h"
+#include "ui/windows/main_window/project_list/CProjectListView.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QWidget>
+#include <utility>
 
 using namespace PN::Test;
 namespace Settings = PN::Core::Settings;
@@ -28,12 +32,14 @@ const QString SuspendResume = QStringLiteral("shift+ctrl+super+s");
 enum Window { MainWindow = 0, LoginWindow = 3, ReviewWindow = 5, AboutDialog = 7 };
 
 // Presses the chords one after another in a single xdotool run, so they reach
-// the X server within milliseconds: the modifiers go down, the key is pressed
-// and released, the modifiers go up (as a person types a chord).
-bool press(const QStringList& chords)
+// the X server within milliseconds (or pauseMs apart): the modifiers go down,
+// the key is pressed and released, the modifiers go up (as a person types a chord).
+bool press(const QStringList& chords, int pauseMs = 0)
 {
     QStringList args;
     for (const QString& chord : chords) {
+        if (pauseMs > 0 && !args.isEmpty())
+            args << QStringLiteral("sleep") << QString::number(pauseMs / 1000.0);
         QStringList modifiers = chord.split(QLatin1Char('+'));
         const QString key = modifiers.takeLast();
         args << QStringLiteral("keydown") << modifiers.join(QLatin1Char('+')) << QStringLiteral("key") << key
@@ -57,6 +63,7 @@ private slots:
     void init();
     void cleanup();
     void startAndStopAreDebounced();
+    void startKeyTakesTheMainWindowsSelection();
     void showProjectListFollowsTheSignIn();
     void rejectKeyRejectsTheSnapshotUnderReview();
     void suspendKeySharesTheDebounce();
@@ -172,6 +179,67 @@ void TestGuiHotKeys::startAndStopAreDebounced()
     QVERIFY(press({Start}));
     QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 20000);
     QCOMPARE(tracking->projectId(), m_projectId);
+}
+
+void TestGuiHotKeys::startKeyTakesTheMainWindowsSelection()
+{
+    // A second project, listed after the first: the start must take the selection.
+    const PN::Api::ProjectId selected = m_app->backend->addProject(QStringLiteral("Pioneer"), m_app->userId);
+    const auto projects = m_app->manager->projectList();
+    m_app->manager->projectListUpdater()->forceUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(projects->count() >= 2, 20000);
+    QVERIFY(projects->items().first().id != selected);
+
+    m_gui->windowManager()->showWindow(MainWindow);
+    auto* main = dynamic_cast<CMainWindowView*>(m_gui->windowManager()->window(MainWindow));
+    QVERIFY(main);
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main, 10000));
+    CProjectListPage* page = main->projectListPage();
+
+    const auto tracking = m_app->manager->trackingManager();
+    QSignalSpy started(tracking.get(), &CAbstractTrackingManager::trackingStarted);
+    // Runs after the GUI root: the project is selected once the first press was handled.
+    bool selectOnPress = false;
+    connect(m_app->manager->shortcutManager().get(), &CShortcutManager::hotkeyPressed, this, [&] {
+        if (std::exchange(selectOnPress, false))
+            page->selectProject(selected, true);
+    });
+
+    // Nothing selected: the press starts nothing and still blocks the start key
+    // for 500 ms, so a press 200 ms later finds the selection and starts nothing
+    // either. Under load the presses may come too far apart to tell: then the
+    // round is repeated.
+    bool told = false;
+    for (int round = 0; round < 5 && !told; ++round) {
+        QTest::qWait(600);   // the debounce of the round before has ended
+        page->view()->clearSelection();
+        QCOMPARE(page->selectedProjectId(), 0);
+        selectOnPress = true;
+        const int before = int(m_pressedAt.size());
+        QVERIFY(press({Start, Start}, 200));
+        QVERIFY(received(before + 2));
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!tracking->isTracking());
+        QCOMPARE(page->selectedProjectId(), selected);
+        const qint64 gap = m_pressedAt.at(before + 1) - m_pressedAt.at(before);
+        if (gap >= 450) {
+            qInfo("Round %d: the presses arrived %lld ms apart; repeating", round, gap);
+            continue;
+        }
+        told = true;
+    }
+    if (!told)
+        QSKIP("The presses never arrived within 450 ms of each other");
+
+    // A project selected: two presses 200 ms apart start it once.
+    QTest::qWait(600);
+    const int before = int(m_pressedAt.size());
+    QVERIFY(press({Start, Start}, 200));
+    QVERIFY(received(before + 2));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(tracking->isTracking());
+    QCOMPARE(tracking->projectId(), selected);
 }
 
 void TestGuiHotKeys::showProjectListFollowsTheSignIn()

@@ -18,6 +18,13 @@ constexpr qint64 kDueEarlyMs = 5000;
 CProjectListUpdater::CProjectListUpdater(const Deps& deps,
                                          Util::GetCurrentMSecsSinceEpochFunction getCurrentMSecsSinceEpoch,
                                          int pollInterval)
+    : CProjectListUpdater(deps, std::move(getCurrentMSecsSinceEpoch), pollInterval, kPollTickMs, kResumePollingMs)
+{
+}
+
+CProjectListUpdater::CProjectListUpdater(const Deps& deps,
+                                         Util::GetCurrentMSecsSinceEpochFunction getCurrentMSecsSinceEpoch,
+                                         int pollInterval, int pollTickMs, int resumePollingMs)
     : m_deps(deps)
     , m_getCurrentMSecsSinceEpoch(std::move(getCurrentMSecsSinceEpoch))
     , m_pollInterval(pollInterval)
@@ -25,9 +32,9 @@ CProjectListUpdater::CProjectListUpdater(const Deps& deps,
     Q_ASSERT_X(m_getCurrentMSecsSinceEpoch && pollInterval, "CProjectListUpdater",
                "getCurrentMSecsSinceEpoch && pollInterval");
 
-    m_pollTimer.setInterval(kPollTickMs);
+    m_pollTimer.setInterval(pollTickMs);
     m_resumePollingTimer.setSingleShot(true);
-    m_resumePollingTimer.setInterval(kResumePollingMs);
+    m_resumePollingTimer.setInterval(resumePollingMs);
 
     connect(m_deps.get<CAbstractProjectList>().get(), &CAbstractProjectList::projectListReceived, this, [this] {
         m_lastUpdateTime = m_getCurrentMSecsSinceEpoch();
@@ -92,7 +99,9 @@ void CProjectListUpdater::onNotifierConnected(bool connected)
     if (connected) {
         m_pollTimer.stop();
         m_resumePollingTimer.stop();
-    } else {
+    } else if (!m_pollTimer.isActive() && !m_resumePollingTimer.isActive()) {
+        // Every refused reconnect reports the loss again; only the first one
+        // counts, or polling would never resume while the channel stays down.
         m_resumePollingTimer.start();
     }
 }

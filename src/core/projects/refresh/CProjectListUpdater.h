@@ -27,6 +27,10 @@ public:
 
     CProjectListUpdater(const Deps& deps, Util::GetCurrentMSecsSinceEpochFunction getCurrentMSecsSinceEpoch,
                         int pollInterval);
+    // With other periods of the poll tick and of the wait before polling
+    // resumes (60 s each in the program); tests shorten them.
+    CProjectListUpdater(const Deps& deps, Util::GetCurrentMSecsSinceEpochFunction getCurrentMSecsSinceEpoch,
+                        int pollInterval, int pollTickMs, int resumePollingMs);
 
     void requestInitialUpdate() override;
     void forceUpdate() override;

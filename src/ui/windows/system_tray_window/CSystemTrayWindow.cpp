@@ -79,6 +79,8 @@ CSystemTrayWindow::CSystemTrayWindow(const Deps& deps)
             &CSystemTrayWindow::updateStatusBar);
     connect(uploadMonitor.get(), &CAbstractUploadMonitor::globalUploadStopped, this,
             &CSystemTrayWindow::updateStatusBar);
+    connect(uploadMonitor.get(), &CAbstractUploadMonitor::pendingUploadsChanged, this,
+            &CSystemTrayWindow::updateStatusBar);
     connect(m_deps.get<CAbstractActivityManager>().get(), &CAbstractActivityManager::storedDurationChanged, this,
             &CSystemTrayWindow::updateStatusBar);
     connect(m_projectList, &CSystemTrayProjectList::offlineProjectSyncRequested, this,
@@ -140,7 +142,8 @@ void CSystemTrayWindow::updateStatusBar()
         m_statusText->setText(tr("No Internet connection"));
         m_statusIcon->load(kStatusIcons + QStringLiteral("status_icon_offline.svg"));
         m_statusIcon->setFixedSize(15, 12);
-    } else if (m_deps.get<CAbstractUploadMonitor>()->isGlobalUploadActive()) {
+    } else if (const auto uploads = m_deps.get<CAbstractUploadMonitor>();
+               uploads->isGlobalUploadActive() || uploads->hasPendingUploads()) {
         m_statusText->setText(tr("Syncing tracked data..."));
         m_statusIcon->load(kStatusIcons + QStringLiteral("status_icon_syncing.svg"));
         m_statusIcon->setFixedSize(11, 11);

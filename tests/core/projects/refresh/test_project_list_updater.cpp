@@ -8,7 +8,10 @@
 #include "core/projects/refresh/CProjectListUpdater.h"
 #include "support/FakePushChannel.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace PN::Test;
@@ -188,6 +191,58 @@ private slots:
         QVERIFY(f->signOff());
         QVERIFY(!updater->isPolling());
         QVERIFY(!updater->isResumingPolling());
+    }
+
+    void pollingResumesWhateverTheReconnectsDo()
+    {
+        // Scaled time: a real millisecond is 100 ms of the updater's clock, and
+        // its minute-long timers run for 600 real milliseconds.
+        constexpr qint64 kScale = 100;
+        constexpr qint64 kMinute = 60000;
+        QElapsedTimer real;
+        real.start();
+        const qint64 start = m_now;
+        const auto now = [&real, start] { return start + real.elapsed() * kScale; };
+        updater = std::make_unique<CProjectListUpdater>(
+            CProjectListUpdater::Deps(f->projects, f->availability, idle, notifier, f->user), now, kInterval,
+            int(kMinute / kScale), int(kMinute / kScale));
+        const auto release = qScopeGuard([this] { updater.reset(); });   // its clock lives here
+        QObject scope;
+        QList<qint64> polls;
+        connect(&f->server, &FakeApiServer::requestReceived, &scope, [&](const SRecordedRequest& request) {
+            if (request.verb == "GET" && request.path == QStringLiteral("/projects"))
+                polls.append(now());
+        });
+
+        qputenv("PN_WEBSOCKETS_URL", channel->url().toString().toUtf8());
+        signIn();
+        QVERIFY(channel->waitForFrames(0, 1, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!updater->isPolling(), 10000);
+        const int first = int(polls.size()) + 1;   // a tick may have polled before the channel came up
+        updater->forceUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(int(polls.size()), first, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->projects->isGetProjectListInProgress(), 10000);
+
+        // The server's channel dies; every reconnect is refused and reports the
+        // loss again. The program's back-off spaces them seconds apart, which
+        // here would be minutes: the test adds its own, twice a scaled minute.
+        channel.reset();
+        const qint64 droppedAt = now();
+        QTimer refused;
+        connect(&refused, &QTimer::timeout, notifier.get(), [this] { emit notifier->connected(false); });
+        refused.start(int(kMinute / kScale / 2));
+
+        // The first poll comes two minutes after the drop (less the 5 % a
+        // coarse timer may fire early), then one every interval while the
+        // channel stays down.
+        QTRY_COMPARE_WITH_TIMEOUT(int(polls.size()), first + 1, 20000);
+        QVERIFY2(polls.at(first) - droppedAt >= 2 * kMinute * 95 / 100,
+                 qPrintable(QString::number(polls.at(first) - droppedAt)));
+        QTRY_COMPARE_WITH_TIMEOUT(int(polls.size()), first + 3, 60000);
+        for (int i = first + 1; i < polls.size(); ++i)
+            QVERIFY2(polls.at(i) - polls.at(i - 1) >= kInterval - 5000,
+                     qPrintable(QString::number(polls.at(i) - polls.at(i - 1))));
+        QVERIFY(updater->isPolling());
     }
 
     void offlineSignInStartsNoPolling()

@@ -564,15 +564,9 @@ void TestObjectStorageUpload::germanLocaleStillSignsEnglishDate()
 
 void TestObjectStorageUpload::settingsComeFromEnvironment()
 {
-    qputenv("PN_S3_DOMAIN", m_fake->domain().toLatin1());
-    qputenv("PN_S3_SNAPSHOT_BUCKET", kImageBucket.toLatin1());
-    qputenv("PN_S3_LOG_BUCKET", kLogBucket.toLatin1());
-    qputenv("PN_S3_ACCESS_KEY", scrambledCredential(kAccessKeyId));
-    qputenv("PN_S3_SECRET_KEY", scrambledCredential(kSecretAccessKey));
+    setStorageEnvironment(m_fake->domain());
     CAmazonS3FileStorage storage(CAmazonS3FileStorage::Deps(m_nam, m_pinger));
-    for (const char* name : {"PN_S3_DOMAIN", "PN_S3_SNAPSHOT_BUCKET", "PN_S3_LOG_BUCKET", "PN_S3_ACCESS_KEY",
-                             "PN_S3_SECRET_KEY"})
-        qunsetenv(name);
+    clearStorageEnvironment();
 
     const SOutcome image = run(storage, makeRequest(0, "image", QStringLiteral("JPG"), false));
     const SOutcome log = run(storage, makeRequest(1, "log", QStringLiteral("gz"), false, QStringLiteral("l"),

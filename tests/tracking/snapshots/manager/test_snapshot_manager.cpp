@@ -163,6 +163,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rows(snapshotTable()), 0, 10000);
         QCOMPARE(rows(blobTable()), 0);
         QVERIFY(!m_monitor->isGlobalUploadActive());
+        QVERIFY(!m_monitor->hasPendingUploads());
     }
 
     void rejectedShotsAreNeverStoredOrUploaded()
@@ -189,6 +190,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rows(snapshotTable()), 1, 10000);
         QCOMPARE(rows(blobTable()), 1);
         QVERIFY(m_objects->requests().isEmpty());
+        QVERIFY(m_monitor->hasPendingUploads());
 
         // A restart with the server up.
         m_manager.reset();
@@ -200,6 +202,7 @@ private slots:
         QCOMPARE(m_objects->objects().size(), 1);
         QVERIFY(!QImage::fromData(m_objects->objects().first(), "PNG").isNull());
         QCOMPARE(rows(blobTable()), 0);
+        QVERIFY(!m_monitor->hasPendingUploads());
         // Nothing more goes out afterwards.
         emit m_f->availability->availabilityChanged(true);
         QTest::qWait(300);

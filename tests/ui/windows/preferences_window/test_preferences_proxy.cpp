@@ -166,6 +166,48 @@ private slots:
         QVERIFY(signOuts.first().header("Via").isEmpty());
     }
 
+    void manualProxyWithoutServerKeepsTheCurrentOne()
+    {
+        PreferencesFixture f;
+        showProxyTab(f);
+        const auto network = f.app.manager->networkAccessManager();
+        const QNetworkProxy direct = network->proxy();
+        QSignalSpy changed(network.get(), &CAbstractNetworkAccessManager::proxyServerChanged);
+        LogCapture log;
+
+        // "Manual" chosen, the server not typed yet: the mode is stored, the
+        // connection stays direct and the server reachable.
+        clickButton(f.find<QRadioButton>("c_manualProxy"));
+        QCOMPARE(f.iniValue(QStringLiteral("proxy-setting")).toInt(), 2);
+        QCOMPARE(network->proxy(), direct);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(log.count(QStringLiteral("Setting application-wide proxy server to :8080")), 0);
+        f.app.signIn();
+        const auto signIns = f.app.server.requests("POST", QStringLiteral("/sessions"));
+        QCOMPARE(signIns.size(), 1);
+        QVERIFY(signIns.first().header("Via").isEmpty());
+        QVERIFY(f.app.manager->availabilityChecker()->isAvailable());
+
+        // With a host the proxy is applied; emptying the host again keeps it.
+        auto* port = f.find<QLineEdit>("c_proxyPort");
+        auto* server = f.find<QLineEdit>("c_proxyServer");
+        typeInto(port, QStringLiteral("3128"));
+        typeInto(server, QStringLiteral("proxy.example.org"));   // the port's focus-out applies it alone
+        QCOMPARE(f.setting(ProxyPort)->value().toInt(), 3128);
+        QCOMPARE(network->proxy(), direct);
+        port->setFocus();
+        QTRY_COMPARE(network->proxy().hostName(), QStringLiteral("proxy.example.org"));
+        QCOMPARE(changed.count(), 1);
+        server->setFocus();
+        server->selectAll();
+        QTest::keyClick(server, Qt::Key_Delete);
+        port->setFocus();
+        QTRY_COMPARE(f.setting(ProxyServer)->value().toString(), QString());
+        QCOMPARE(network->proxy().hostName(), QStringLiteral("proxy.example.org"));
+        QCOMPARE(network->proxy().port(), quint16(3128));
+        QCOMPARE(changed.count(), 1);
+    }
+
     void controlsAreNamedByTheirLabels()
     {
         CTinyProxy proxy;

@@ -202,6 +202,13 @@ void TestSystemTrayWindow::signedInMenuStates()
     QVERIFY(!tray.signInPanel()->isVisible());
     QCOMPARE(tray.statusText()->text(), QStringLiteral("Tracked data synced"));
     QCOMPARE(tray.statusIcon()->size(), QSize(7, 8));
+    // An image that waits for its upload, or failed it, is not synced.
+    const auto uploads = tray.app.manager->uploadMonitor();
+    uploads->setPendingUploadCount(1);
+    QCOMPARE(tray.statusText()->text(), QStringLiteral("Syncing tracked data..."));
+    QCOMPARE(tray.statusIcon()->size(), QSize(11, 11));
+    uploads->setPendingUploadCount(0);
+    QCOMPARE(tray.statusText()->text(), QStringLiteral("Tracked data synced"));
     for (Id id : {Id::AccountSettings, Id::SignOut})
         QVERIFY(tray.action(id)->isVisible());
     for (Id id : {Id::ForceSync, Id::CheckForUpdates})

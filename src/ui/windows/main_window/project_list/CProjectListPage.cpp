@@ -201,6 +201,7 @@ void CProjectListPage::connectServices()
     auto* uploads = m_deps.get<CAbstractUploadMonitor>().get();
     connect(uploads, &CAbstractUploadMonitor::globalUploadStarted, this, &CProjectListPage::updateBottomStatus);
     connect(uploads, &CAbstractUploadMonitor::globalUploadStopped, this, &CProjectListPage::updateBottomStatus);
+    connect(uploads, &CAbstractUploadMonitor::pendingUploadsChanged, this, &CProjectListPage::updateBottomStatus);
     connect(uploads, &CAbstractUploadMonitor::uploadStatusChanged, this,
             [this](PN::Api::ProjectId projectId) { refreshSelection(projectId != 0); });
     auto* activities = m_deps.get<CAbstractActivityManager>().get();
@@ -321,7 +322,9 @@ void CProjectListPage::updateBottomStatus()
     if (!m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()) {
         m_statusIconStack->setCurrentIndex(OfflinePage);
         m_statusLabel->setText(tr("No Internet connection"));
-    } else if (m_deps.get<CAbstractUploadMonitor>()->isGlobalUploadActive()) {
+    } else if (const auto uploads = m_deps.get<CAbstractUploadMonitor>();
+               uploads->isGlobalUploadActive() || uploads->hasPendingUploads()) {
+        // Images queued or failed are not on the server either.
         m_statusIconStack->setCurrentIndex(SyncingPage);
         m_statusLabel->setText(tr("Syncing tracked data..."));
     } else {
