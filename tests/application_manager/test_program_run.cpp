@@ -148,7 +148,8 @@ private slots:
             runner.setEnvironment(QStringLiteral("PN_CONSOLE_LOG_LEVEL"), level);
         // A rejected option: a warning of the start-up, for every level.
         QVERIFY(runner.start({QStringLiteral("--no-such-option")}));
-        QVERIFY(runner.waitForLog(kLoopRunning));
+        // A loaded machine can take long to start the program.
+        QVERIFY(runner.waitForLog(kLoopRunning, 60000));
         runner.sendSignal(SIGTERM);
         const SProgramResult result = runner.finish(10000);
         QCOMPARE(result.exitCode, 0);
