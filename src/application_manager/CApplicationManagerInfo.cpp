@@ -13,6 +13,7 @@
 #include "core/logging/crash_reporting/InstallationId.h"
 #include "core/server/CApiServerCommunicator.h"
 #include "core/server/CNetworkAccessManager.h"
+#include "core/server/DevelopmentCertificates.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -66,6 +67,7 @@ void CApplicationManager::initApplicationInfo()
 
 void CApplicationManager::setUpServerCommunication(const QString& endpoint)
 {
+    PN::Server::trustDevelopmentCertificates();
     m_networkAccessManager =
         std::make_shared<CNetworkAccessManager>(CNetworkAccessManager::Deps(m_settingList));
     m_serverCommunicator =

@@ -126,6 +126,45 @@ private slots:
             QVERIFY2(!log.contains(secret) && !result.standardOutput.contains(secret), secret.constData());
     }
 
+    // The console from a level up (scripts/run shows warnings and errors); the log file keeps everything.
+    void consoleLogLevel_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("infoOnConsole");
+        QTest::addColumn<QByteArray>("consoleWarning");
+        QTest::newRow("unset") << QString() << true << QByteArray();
+        QTest::newRow("warnings") << QStringLiteral("4") << false << QByteArray();
+        QTest::newRow("invalid")
+            << QStringLiteral("loud") << true
+            << QByteArray("Ignoring PN_CONSOLE_LOG_LEVEL 'loud': the level must be a number from 1 to 8");
+    }
+
+    void consoleLogLevel()
+    {
+        QFETCH(QString, level);
+        QFETCH(bool, infoOnConsole);
+        QFETCH(QByteArray, consoleWarning);
+        CProgramRunner runner;
+        prepare(runner);
+        if (!level.isEmpty())
+            runner.setEnvironment(QStringLiteral("PN_CONSOLE_LOG_LEVEL"), level);
+        // A rejected option: a warning of the start-up, for every level.
+        QVERIFY(runner.start({QStringLiteral("--no-such-option")}));
+        // A loaded machine can take long to start the program.
+        QVERIFY(runner.waitForLog(kLoopRunning, 60000));
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(10000);
+        QCOMPARE(result.exitCode, 0);
+        const QByteArray console = result.standardOutput + result.standardError;
+        QCOMPARE(console.contains("[INFO] Log started"), infoOnConsole);
+        // Read before the log is set up: the settings report.
+        QCOMPARE(console.contains("[INFO] "), infoOnConsole);
+        QVERIFY2(console.contains("[WARNING] Error parsing command-line arguments"), console.constData());
+        QVERIFY(console.contains(consoleWarning));
+        QVERIFY(result.logText.contains("[Info] Log started"));
+        QVERIFY(result.logText.contains(kLoopRunning));
+    }
+
     void shutDownOnSignal_data()
     {
         QTest::addColumn<int>("signalNumber");

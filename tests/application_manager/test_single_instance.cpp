@@ -91,6 +91,25 @@ private slots:
         QVERIFY(stillRunning(*m_first));
     }
 
+    // The second start says what became of it, and the running one's window is up.
+    void secondStartSaysTheWindowWasShown()
+    {
+        const auto visibleWindows = [this] {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--pid"), QString::number(m_first->processId()),
+                                                      QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
+            return xdotool.waitForFinished(20000) ? xdotool.readAllStandardOutput().trimmed() : QByteArray();
+        };
+        QVERIFY(visibleWindows().isEmpty());   // started minimized: no window titled "Pendulo"
+        auto second = sibling();
+        const SProgramResult result = second->run({}, 15000);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.standardOutput.contains("Pendulo is already running: its window was shown.\n"),
+                 result.standardOutput.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows().isEmpty(), 10000);
+    }
+
     void unansweredHandOverEndsWithOne()
     {
         m_first->sendSignal(SIGSTOP);

@@ -1,14 +1,30 @@
-// Serves the fake API server on 127.0.0.1 until killed, with the API's routes
-// and the demo account "demo@pendulo.example" / "demo" and its projects.
-//   --port N         listen on port N (default: a free port)
-//   --url-file FILE  write the server's URL into FILE once it listens
-#include "support/FakeApiBackend.h"
-#include "support/FakeApiServer.h"
+// The development server on 127.0.0.1 until killed: the API's routes with the
+// demo accounts, the project push channel and the object storage, its state
+// kept in a directory across runs (see DevServer.h).
+//   --state-dir DIR  where the state is kept (required)
+//   --port N         listen on port N (0: a free one; default: the port of the
+//                    last run, else 47811)
+//   --env-file FILE  write the client's environment (export lines) into FILE
+//                    once listening; when another server already serves DIR,
+//                    write that server's and end with 0
+#include "support/DevServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    // Written whole or not at all: the caller polls for a non-empty file.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,41 +34,56 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Development API server on 127.0.0.1"));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Port to listen on (default: a free port)."),
-                                        QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption urlFileOption(QStringLiteral("url-file"),
-                                           QStringLiteral("Write the server URL into FILE once listening."),
+    const QCommandLineOption stateOption(QStringLiteral("state-dir"),
+                                         QStringLiteral("Keep the state in DIR (required)."), QStringLiteral("DIR"));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"), QStringLiteral("Port to listen on (0: a free one; default: the last one, else 47811)."),
+        QStringLiteral("N"));
+    const QCommandLineOption envFileOption(QStringLiteral("env-file"),
+                                           QStringLiteral("Write the client's environment into FILE once listening."),
                                            QStringLiteral("FILE"));
-    parser.addOption(portOption);
-    parser.addOption(urlFileOption);
+    parser.addOptions({stateOption, portOption, envFileOption});
     parser.process(app);
 
     QTextStream err(stderr);
-    bool portOk = false;
-    const uint port = parser.value(portOption).toUInt(&portOk);
-    if (!portOk || port > 65535) {
-        err << "Invalid port: " << parser.value(portOption) << Qt::endl;
+    if (!parser.isSet(stateOption)) {
+        err << "pendulo-dev-server: --state-dir DIR is required" << Qt::endl;
         return 2;
     }
-
-    PN::Test::FakeApiServer server;
-    if (!server.start(quint16(port))) {
-        err << "Cannot listen on 127.0.0.1:" << port << Qt::endl;
-        return 1;
+    std::optional<quint16> port;
+    if (parser.isSet(portOption)) {
+        bool ok = false;
+        const uint value = parser.value(portOption).toUInt(&ok);
+        if (!ok || value > 65535) {
+            err << "pendulo-dev-server: invalid port: " << parser.value(portOption) << Qt::endl;
+            return 2;
+        }
+        port = quint16(value);
     }
-    PN::Test::FakeApiBackend backend(&server);
-    backend.addDemoAccount();
-    const QString url = server.url().toString();
 
-    if (parser.isSet(urlFileOption)) {
-        // Written whole or not at all: the caller polls for a non-empty file.
-        QSaveFile file(parser.value(urlFileOption));
-        if (!file.open(QIODevice::WriteOnly) || file.write(url.toUtf8() + '\n') < 0 || !file.commit()) {
-            err << "Cannot write " << parser.value(urlFileOption) << Qt::endl;
-            return 1;
+    PN::Test::DevServer server(parser.value(stateOption));
+    QString error;
+    const PN::Test::DevServer::EStart started = server.start(port, &error);
+    if (started == PN::Test::DevServer::EStart::AlreadyRunning && parser.isSet(envFileOption)) {
+        // The client may use the server that runs already.
+        QFile running(server.environmentFilePath());
+        if (running.open(QIODevice::ReadOnly) && writeFile(parser.value(envFileOption), running.readAll())) {
+            QTextStream(stdout) << "Using the development server that runs already: " << error << Qt::endl;
+            return 0;
         }
     }
-    QTextStream(stdout) << "Listening on " << url << Qt::endl;
+    if (started != PN::Test::DevServer::EStart::Started) {
+        err << "pendulo-dev-server: " << error << Qt::endl;
+        return 1;
+    }
+
+    const QString url = server.url().toString();
+    if (parser.isSet(envFileOption) && !writeFile(parser.value(envFileOption), server.environment().toUtf8())) {
+        err << "pendulo-dev-server: cannot write " << parser.value(envFileOption) << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "Listening on " << url << " (push channel ws://127.0.0.1:" << server.pushPort()
+                        << "/websockets, object storage https://127.0.0.1:" << server.storagePort() << "/), state in "
+                        << parser.value(stateOption) << Qt::endl;
     return app.exec();
 }

@@ -105,6 +105,12 @@ public:
     const QMap<int, SFakeImage>& images() const { return m_images; }
 
     static QString field(const FormFields& fields, const QString& key);
+
+    // The whole state (users with their sessions, projects, activities, images
+    // and the id counters) as JSON, and back. fromJson replaces the state only
+    // when the document is whole and valid; otherwise error says what is wrong.
+    QJsonObject toJson() const;
+    bool fromJson(const QJsonObject& state, QString* error);
     // The picture that GET /avatars/<userId>.png serves.
     static QByteArray avatarPng(int userId);
 

@@ -316,7 +316,9 @@ bool FakeApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         // The handler runs at answer time, so a delayed request changes state late, as a slow server would.
         const RouteHandler handler = route ? route->handler : RouteHandler();
         later(socket, reply.delayMs, [this, handler, recorded, verb](QTcpSocket* target) {
-            answer(target, verb, handler ? handler(recorded) : m_fallback(recorded));
+            const SFakeResponse response = handler ? handler(recorded) : m_fallback(recorded);
+            emit requestHandled(recorded);
+            answer(target, verb, response);
         });
         break;
     }

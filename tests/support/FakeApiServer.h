@@ -82,6 +82,8 @@ public:
 
 signals:
     void requestReceived(const PN::Test::SRecordedRequest& request);
+    // A route's handler (or the fallback) ran for the request; its answer is sent next.
+    void requestHandled(const PN::Test::SRecordedRequest& request);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -45,14 +45,15 @@ QByteArray readAll(const QString& path)
 } // namespace
 
 bool STestCertificates::create(const QString& dir, const QStringList& dnsNames, STestCertificates* out,
-                               QString* error)
+                               QString* error, int days)
 {
+    const QString validity = QString::number(days);
     const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     if (!runOpenssl(dir,
                     QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
                         + QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                                      QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                                      QStringLiteral("ca.pem"), QStringLiteral("-days"), validity,
                                       QStringLiteral("-subj"), QStringLiteral("/CN=Pendulo Test CA"),
                                       QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
                                       QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
@@ -79,18 +80,23 @@ bool STestCertificates::create(const QString& dir, const QStringList& dnsNames, 
                     {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
                      QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
                      QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
-                     QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
+                     QStringLiteral("-days"), validity, QStringLiteral("-extfile"), QStringLiteral("server.ext")},
                     error))
         return false;
-    const QDir d(dir);
-    out->ca = QSslCertificate(readAll(d.filePath(QStringLiteral("ca.pem"))));
-    out->server = QSslCertificate(readAll(d.filePath(QStringLiteral("server.pem"))));
-    out->serverKey = QSslKey(readAll(d.filePath(QStringLiteral("server.key"))), QSsl::Ec);
-    if (out->ca.isNull() || out->server.isNull() || out->serverKey.isNull()) {
+    if (!load(dir, out)) {
         *error = QStringLiteral("the certificates made by openssl could not be read");
         return false;
     }
     return true;
+}
+
+bool STestCertificates::load(const QString& dir, STestCertificates* out)
+{
+    const QDir d(dir);
+    out->ca = QSslCertificate(readAll(d.filePath(QStringLiteral("ca.pem"))));
+    out->server = QSslCertificate(readAll(d.filePath(QStringLiteral("server.pem"))));
+    out->serverKey = QSslKey(readAll(d.filePath(QStringLiteral("server.key"))), QSsl::Ec);
+    return !out->ca.isNull() && !out->server.isNull() && !out->serverKey.isNull();
 }
 
 QByteArray SObjectStorageRequest::header(const QByteArray& name) const
@@ -123,12 +129,12 @@ FakeObjectStorage::~FakeObjectStorage()
     qDeleteAll(findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly));
 }
 
-bool FakeObjectStorage::start(const QSslCertificate& certificate, const QSslKey& key)
+bool FakeObjectStorage::start(const QSslCertificate& certificate, const QSslKey& key, quint16 port)
 {
     m_certificate = certificate;
     m_key = key;
     m_clock.start();
-    return listen(QHostAddress::LocalHost, 0);
+    return listen(QHostAddress::LocalHost, port);
 }
 
 quint16 FakeObjectStorage::port() const
@@ -186,6 +192,12 @@ QList<SObjectStorageRequest> FakeObjectStorage::requests() const
 QMap<QString, QByteArray> FakeObjectStorage::objects() const
 {
     return m_objects;
+}
+
+void FakeObjectStorage::clearRecords()
+{
+    m_requests.clear();
+    m_objects.clear();
 }
 
 void FakeObjectStorage::incomingConnection(qintptr descriptor)

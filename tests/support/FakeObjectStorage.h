@@ -28,8 +28,11 @@ struct STestCertificates
     QSslCertificate server;
     QSslKey serverKey;
 
-    // Made with the openssl command in dir. False (and the reason in error) on failure.
-    static bool create(const QString& dir, const QStringList& dnsNames, STestCertificates* out, QString* error);
+    // Made with the openssl command in dir, valid for days. False (and the reason in error) on failure.
+    static bool create(const QString& dir, const QStringList& dnsNames, STestCertificates* out, QString* error,
+                       int days = 2);
+    // Reads what create() left in dir. False when a file is missing or unreadable.
+    static bool load(const QString& dir, STestCertificates* out);
 };
 
 struct SObjectStorageRequest
@@ -63,8 +66,8 @@ public:
     explicit FakeObjectStorage(QObject* parent = nullptr);
     ~FakeObjectStorage() override;
 
-    // Listens on 127.0.0.1 with this certificate. False when that fails.
-    bool start(const QSslCertificate& certificate, const QSslKey& key);
+    // Listens on 127.0.0.1 with this certificate (port 0: a free one). False when that fails.
+    bool start(const QSslCertificate& certificate, const QSslKey& key, quint16 port = 0);
     quint16 port() const;
     // "127.0.0.1:<port>": the storage domain that makes the client address this server.
     QString domain() const;
@@ -85,6 +88,9 @@ public:
     QList<SObjectStorageRequest> requests() const;
     // Stored objects by "<bucket>/<key>".
     QMap<QString, QByteArray> objects() const;
+    // Forgets the requests and objects recorded so far (a long-running server
+    // keeps the objects elsewhere).
+    void clearRecords();
 
 signals:
     void requestReceived(const PN::Test::SObjectStorageRequest& request);

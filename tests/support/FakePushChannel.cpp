@@ -90,6 +90,12 @@ void FakePushChannel::sendToAll(const QString& frame)
         if (connection.open && connection.socket) connection.socket->sendTextMessage(frame);
 }
 
+void FakePushChannel::sendToEach(const std::function<bool(const SConnection&)>& test, const QString& frame)
+{
+    for (const SConnection& connection : std::as_const(m_connections))
+        if (connection.open && connection.socket && test(connection)) connection.socket->sendTextMessage(frame);
+}
+
 void FakePushChannel::closeAll(QWebSocketProtocol::CloseCode code, const QString& reason)
 {
     for (const SConnection& connection : std::as_const(m_connections))
@@ -151,6 +157,10 @@ void FakePushChannel::onNewConnection()
             connection.socket = nullptr;
             emit clientDisconnected(index);
         });
+        if (m_admit && !m_admit(record.requestUrl)) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Not authorized"));
+            continue;
+        }
         socket->sendTextMessage(welcomeFrame());
         emit clientConnected(index);
     }

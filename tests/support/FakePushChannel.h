@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocketProtocol>
+#include <functional>
 
 class QWebSocket;
 class QWebSocketServer;
@@ -48,6 +49,10 @@ public:
     // "ws://127.0.0.1:<port>/websockets"
     QUrl url() const;
 
+    // Asked with the URL of every new connection before the greeting; a
+    // refused one is closed at once (policy violation, "Not authorized").
+    void setAdmission(std::function<bool(const QUrl& requestUrl)> admit) { m_admit = std::move(admit); }
+
     // Pings every interval (default 3000 ms) to every open connection while on.
     void setPingInterval(int ms);
     void setPinging(bool on);
@@ -57,6 +62,8 @@ public:
 
     void sendToAll(const QString& frame);
     void sendProjectListChanged() { sendToAll(projectListChangedFrame()); }
+    // Sends frame to the open connections that the test accepts.
+    void sendToEach(const std::function<bool(const SConnection&)>& test, const QString& frame);
     // Closes every open connection from the server's side.
     void closeAll(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
                   const QString& reason = QString());
@@ -82,6 +89,7 @@ private:
     QTimer m_pingTimer;
     bool m_pinging = true;
     bool m_confirm = true;
+    std::function<bool(const QUrl&)> m_admit;
 };
 
 } // namespace PN::Test

@@ -14,6 +14,8 @@ constexpr QxtLogger::LogLevel kLevelFlags[] = {
     QxtLogger::CriticalLevel, QxtLogger::FatalLevel, QxtLogger::WriteLevel};
 
 std::atomic<bool> s_loggingEnabled{true};
+// Written at most once on the main thread at start, before any worker starts.
+int s_consoleLogLevel = 1;
 // Written once on the main thread during start-up, before any worker starts.
 QString s_logFilePath;
 
@@ -59,7 +61,14 @@ void setLogFile(const QString& path)
 void enableVerboseConsoleLog()
 {
     if (QxtLogger* logger = QxtLogger::loggerInstance())
-        logger->setEngineMinimumLevel(QStringLiteral("DEFAULT"), QxtLogger::TraceLevel);
+        logger->setEngineMinimumLevel(QStringLiteral("DEFAULT"), kLevelFlags[s_consoleLogLevel]);
+}
+
+void setConsoleLogLevel(int level)
+{
+    s_consoleLogLevel = qBound(1, level, int(std::size(kLevelFlags)) - 1);
+    if (QxtLogger* logger = QxtLogger::loggerInstance())
+        logger->setEngineMinimumLevel(QStringLiteral("DEFAULT"), kLevelFlags[s_consoleLogLevel]);
 }
 
 void installLogMessageHandler()

@@ -20,8 +20,12 @@ bool setLoggingEnabled(bool on);
 QString logFilePath();
 // Installs (or replaces) the log-file engine "file_log_engine" for path.
 void setLogFile(const QString& path);
-// Lets the console engine accept every level.
+// Lets the console engine accept every level (from the level set below up,
+// when one was set).
 void enableVerboseConsoleLog();
+// The lowest level (1 to 8) the console shows from now on; the log file keeps
+// every level. A developer setting (PN_CONSOLE_LOG_LEVEL); 1 shows all.
+void setConsoleLogLevel(int level);
 // Routes Qt's own messages into the log (debug messages are dropped).
 void installLogMessageHandler();
 void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
