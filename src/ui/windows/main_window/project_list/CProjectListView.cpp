@@ -12,6 +12,7 @@
 #include "ui/widgets/CCachedSvgRenderer.h"
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/widgets/UiPalette.h"
+#include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
 #include "ui/windows/main_window/project_list/CProjectListScrollBar.h"
 #include "ui/windows/main_window/project_list/ProjectListOrder.h"
@@ -437,7 +438,7 @@ void CProjectListView::confirmDeleteProject(PN::Api::ProjectId id)
         return;
     const auto project = m_deps.get<CAbstractProjectList>()->project(id);
     QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
+    CWinUtil::prepareMessageBox(box, this);
     box.setWindowTitle(QStringLiteral("Pendulo"));
     box.setText(QStringLiteral("<b>Delete %1?</b><br /><div style=\"font-weight:normal\">After deleting this project, "
                                "every user's related activities, screenshots, and camerashots will be erased, and "

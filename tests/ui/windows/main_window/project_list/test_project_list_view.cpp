@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -84,13 +85,27 @@ int rightmostInk(const QImage& image, int top, int fromX, int toX, int threshold
     return rightmost;
 }
 
+// How a box came up: the window it belongs to, where, and with which icon.
+struct SBoxLook
+{
+    QWidget* owner = nullptr;
+    QRect geometry;
+    bool stockIcon = true;
+};
+
 // Answers the next modal box: records its text and clicks the button with that text.
-void answerBox(const QString& buttonText, QString* text, QStringList* buttons, QString* defaultButton)
+void answerBox(const QString& buttonText, QString* text, QStringList* buttons, QString* defaultButton,
+               SBoxLook* look = nullptr)
 {
     QTimer::singleShot(200, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
+        if (look) {
+            look->owner = box->parentWidget();
+            look->geometry = box->frameGeometry();
+            look->stockIcon = box->icon() != QMessageBox::NoIcon || box->iconPixmap().isNull();
+        }
         *text = box->text();
         for (QAbstractButton* button : box->buttons())
             buttons->append(button->text());
@@ -281,9 +296,18 @@ private slots:
         QVERIFY(text.isEmpty());
         // An own one: the box, "No" first keeps it, "Yes" sends DELETE.
         f.page->selectProject(f.apollo, false);
-        answerBox(QStringLiteral("No, Keep it"), &text, &buttons, &defaultButton);
+        // In the middle of the screen, so that no screen edge stops the box.
+        QWidget* window = view->window();
+        window->move(window->screen()->availableGeometry().center() - window->rect().center());
+        SBoxLook look;
+        answerBox(QStringLiteral("No, Keep it"), &text, &buttons, &defaultButton, &look);
         QTest::keyClick(view, Qt::Key_Delete);
         QVERIFY(text.startsWith(QStringLiteral("<b>Delete &lt;b&gt;x&lt;/b&gt;?</b><br />")));
+        // Our icon, and centred on the window it asks about.
+        QVERIFY(!look.stockIcon);
+        QCOMPARE(look.owner, view->window());
+        const QPoint offset = look.geometry.center() - view->window()->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
         QCOMPARE(buttons.size(), 2);
         QVERIFY(buttons.contains(QStringLiteral("Yes, Delete it")));
         QCOMPARE(defaultButton, QStringLiteral("No, Keep it"));
