@@ -14,9 +14,11 @@
 #include "ui/widgets/UiPalette.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
+#include "ui/windows/main_window/project_list/CProjectListAccessible.h"
 #include "ui/windows/main_window/project_list/CProjectListScrollBar.h"
 #include "ui/windows/main_window/project_list/ProjectListOrder.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +40,12 @@ CProjectListView::CProjectListView(QScrollArea* scrollArea, const Deps& deps)
     , m_scrollArea(scrollArea)
 {
     m_inertiaTimer.setInterval(50);
+    // The rows are painted: screen readers get them from an interface of ours.
+    static const bool accessible = [] {
+        QAccessible::installFactory(&CProjectListAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(accessible)
 
     m_nameEditor = new CCreateEditProjectWidget(CCreateEditProjectWidget::Deps(deps), this);
     m_nameEditor->setObjectName(QStringLiteral("c_projectNameEdit"));

@@ -6,6 +6,7 @@
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -318,6 +319,44 @@ private slots:
         QVERIFY(f.app.server.waitForRequests("DELETE", QStringLiteral("/projects/:id"), 1, 10000));
         QCOMPARE(f.app.server.requests("DELETE", QStringLiteral("/projects/:id")).first().path,
                  QStringLiteral("/projects/%1").arg(f.apollo));
+    }
+
+    // Screen readers see a row per project, named and in the order shown, with
+    // the selected one selected; and the handle's menu with its two items.
+    void accessibleRowsAndMenu()
+    {
+        ViewFixture f;
+        f.startWithProjects();
+        CProjectListView* view = f.view();
+        f.page->selectProject(f.gemini, false);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        const auto ordered = view->orderedProjects();
+        QCOMPARE(list->childCount(), int(ordered.size()));
+        for (int i = 0; i < ordered.size(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            QVERIFY(row);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::Name), ordered.at(i).name);
+            QCOMPARE(row->state().selected, ordered.at(i).id == f.gemini);
+            QCOMPARE(list->indexOfChild(row), i);
+            QCOMPARE(row->parent(), list);
+            // Where the row is painted, and found there again.
+            const QPoint centre = view->mapToGlobal(f.rowCentre(ordered.at(i).id, 40));
+            QVERIFY(row->rect().contains(centre));
+            QCOMPARE(list->childAt(centre.x(), centre.y()), row);
+        }
+
+        QTest::mousePress(view, Qt::LeftButton, {}, f.rowCentre(f.gemini, view->width() - 10));
+        QTRY_VERIFY(view->contextMenu()->isVisible());
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(view->contextMenu());
+        QVERIFY(menu);
+        QCOMPARE(menu->childCount(), 2);
+        QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("Edit..."));
+        QCOMPARE(menu->child(1)->text(QAccessible::Name), QStringLiteral("Delete"));
+        QCOMPARE(menu->child(0)->role(), QAccessible::MenuItem);
+        view->contextMenu()->hide();
     }
 
     void rowPainting()
