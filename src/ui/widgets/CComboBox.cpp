@@ -20,7 +20,7 @@ CComboBox::CComboBox(QWidget* parent)
     auto* shadow = new QGraphicsDropShadowEffect(view());
     shadow->setBlurRadius(4);
     shadow->setOffset(0);
-    shadow->setColor(QColor(QLatin1StringView("#c8e3ff")));
+    shadow->setColor(QColor(0, 0, 0, 60));   // a shadow, not a coloured glow
     view()->setGraphicsEffect(shadow);
     QWidget* popup = view()->window();
     popup->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);

@@ -18,7 +18,7 @@ CLoginLineEdit::CLoginLineEdit(QWidget* parent)
     auto* glow = new QGraphicsDropShadowEffect(c_blueFrame);
     glow->setBlurRadius(10);
     glow->setOffset(0);
-    glow->setColor(QColor(QLatin1StringView("#7fbeec")));
+    glow->setColor(QColor(QLatin1StringView("#60c08b")));
     c_blueFrame->setGraphicsEffect(glow);
 
     layoutFrames();
@@ -67,9 +67,10 @@ void CLoginLineEdit::focusEdit()
 
 void CLoginLineEdit::applyEditStyle()
 {
-    const QString colour = c_edit->text().isEmpty() ? QStringLiteral("lightGray") : QStringLiteral("black");
-    c_edit->setStyleSheet(QStringLiteral("%1 border: none; selection-background-color: #000080;"
-                                         "selection-color: #e8eef8; font-size: %2px;")
+    // While empty only the placeholder shows, at half this colour's opacity.
+    const QString colour = c_edit->text().isEmpty() ? QStringLiteral("#686868") : QStringLiteral("black");
+    c_edit->setStyleSheet(QStringLiteral("%1 border: none; selection-background-color: #40a06b;"
+                                         "selection-color: #ffffff; font-size: %2px;")
                               .arg(QStringLiteral("background-color: %1;").arg(m_backgroundColor.name()))
                               .arg(14)
                           + QStringLiteral("color: %1;").arg(colour));
@@ -85,8 +86,11 @@ void CLoginLineEdit::setMainFrameBorder(const QString& color)
 
 void CLoginLineEdit::layoutFrames()
 {
-    c_blueFrame->setGeometry(rect());
-    c_mainFrame->setGeometry(rect().adjusted(kGlowWidth, kGlowWidth, -kGlowWidth, -kGlowWidth));
+    // The glow's frame lies under the box: its shadow is the ring in the margin
+    // around it (a frame as large as the widget left only its corners showing).
+    const QRect box = rect().adjusted(kGlowWidth, kGlowWidth, -kGlowWidth, -kGlowWidth);
+    c_blueFrame->setGeometry(box);
+    c_mainFrame->setGeometry(box);
 }
 
 bool CLoginLineEdit::eventFilter(QObject* watched, QEvent* event)
@@ -94,7 +98,7 @@ bool CLoginLineEdit::eventFilter(QObject* watched, QEvent* event)
     if (watched == c_edit) {
         if (event->type() == QEvent::FocusIn) {
             c_blueFrame->show();
-            setMainFrameBorder(QStringLiteral("#ccdaf5"));
+            setMainFrameBorder(QStringLiteral("#40a06b"));
             c_mainFrame->raise();
         } else if (event->type() == QEvent::FocusOut) {
             c_blueFrame->hide();

@@ -35,5 +35,5 @@ private:
     void layoutFrames();
     void setMainFrameBorder(const QString& color);
 
-    QColor m_backgroundColor{QLatin1StringView("#fcfdfd")};
+    QColor m_backgroundColor{QLatin1StringView("#ffffff")};
 };

@@ -35,6 +35,8 @@ CNotificationPanel::CNotificationPanel(QWidget* parent, int height)
 {
     setupUi(this);
     c_close->setText(QStringLiteral("\u00d7"));
+    // The strip takes no focus: a collapsed strip's button would hold it off-screen.
+    c_close->setFocusPolicy(Qt::NoFocus);
     const int width = parent ? parent->width() : 0;
     resize(width, 0);
     setFocusPolicy(Qt::NoFocus);

@@ -5,8 +5,10 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 CBasicWindowQt::CBasicWindowQt(QWidget* parent)
@@ -72,8 +74,29 @@ void CBasicWindowQt::moveEvent(QMoveEvent* event)
 
 void CBasicWindowQt::showEvent(QShowEvent* event)
 {
+    if (m_keptInsideAvailableArea && !event->spontaneous())
+        moveInsideAvailableArea();
     if (m_delegate)
         m_delegate->windowShowEvent(*this, event);
     else
         QWidget::showEvent(event);
+}
+
+// The first position was computed for the size a window has before its own
+// (and in logical pixels of the primary screen): a window that grew since, or a
+// scaled screen, would leave part of it off the available area.
+void CBasicWindowQt::moveInsideAvailableArea()
+{
+    const QRect frame = frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Too large a window keeps its left and top edges on the area.
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(x, y);
 }

@@ -21,6 +21,7 @@
 #include "ui/tray/CAbstractSystemTrayIcon.h"
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/main_window/CAbstractMainWindowView.h"
+#include "ui/windows/helpers/win_util/CWinUtil.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -147,6 +148,7 @@ void CGuiManager::checkForUpdates()
                        "currently unavailable. Please try again later."),
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("updateCheckBox"));
+    CWinUtil::prepareMessageBox(box, nullptr);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
@@ -165,9 +167,7 @@ void CGuiManager::quitAskingWhileTracking()
     box.setInformativeText(tr("Are you sure you want to quit?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/res/app_icon_128.png"), QSize(64, 64));
-    box.setIconPixmap(icon.pixmap(QSize(64, 64)));
+    CWinUtil::prepareMessageBox(box, nullptr);
     if (box.exec() == QMessageBox::Yes)
         QCoreApplication::quit();
 }

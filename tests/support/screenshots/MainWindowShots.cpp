@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimeEdit>
 
@@ -125,6 +126,17 @@ QPixmap calendarOpen()
     return picture;
 }
 
+// The whole screen with the main window where it places itself.
+QPixmap mainWindowOnScreen()
+{
+    CMainWindowView* view = mainWindow(5);
+    view->show();
+    showAndSettle(view);
+    const QPixmap picture = grabScreenArea(view->screen()->geometry());
+    delete view;
+    return picture;
+}
+
 } // namespace
 
 QList<SWindowShot> mainWindowShots()
@@ -206,6 +218,7 @@ QList<SWindowShot> mainWindowShots()
              waitFor([button] { return button->text() == QStringLiteral("Add Entry"); }, "the manual entry's answer");
          }},
         compositeShot(QStringLiteral("manual_entry_calendar"), calendarOpen),
+        compositeShot(QStringLiteral("screen_main_window"), mainWindowOnScreen),
         {QStringLiteral("manual_entry_offline"), manualEntryPage,
          [](QWidget* w) {
              shotServices().setOnline(false);

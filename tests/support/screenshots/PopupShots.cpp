@@ -5,6 +5,9 @@
 
 #include "core/common/Helpers.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
+#include "core/settings/CAbstractSettingList.h"
+#include "core/settings/CSetting.h"
+#include "core/settings/SettingIds.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
 #include "ui/tray/CAbstractSystemTrayIcon.h"
@@ -16,6 +19,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTextStream>
 
 using namespace PN::Test;
@@ -76,6 +80,18 @@ void showPopup(QWidget* w, int reason)
         window->raise();
     }
     showAndSettle(window);
+}
+
+// The whole screen with the popup at its first place, to show where it lands.
+QPixmap popupOnScreen()
+{
+    auto& s = shotServices();
+    s.app.manager->settingList()->setting(PN::Core::Settings::ActivityDialogLastPosition)->setValue(QPointF(0, 0));
+    CActivityWindow* window = activityWindow();
+    showPopup(window, 24);
+    const QPixmap picture = grabScreenArea(window->screen()->geometry());
+    delete window;
+    return picture;
 }
 
 QPixmap popupWithMenu()
@@ -162,6 +178,7 @@ QList<SWindowShot> popupShots()
              showPopup(w, 26);
          }},
         compositeShot(QStringLiteral("activity_popup_cog_menu"), popupWithMenu),
+        compositeShot(QStringLiteral("screen_activity_popup"), popupOnScreen),
         {QStringLiteral("review_window_counting"), reviewWindow,
          [](QWidget* w) {
              QCursor::setPos(5, 5);

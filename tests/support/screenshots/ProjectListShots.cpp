@@ -15,13 +15,17 @@
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QCursor>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -142,7 +146,7 @@ QPixmap deleteBoxPicture()
     showAndSettle(window);
     CProjectListPage* page = pageOf(window);
     const QPixmap picture = pictureOfNextBox([page] { page->view()->confirmDeleteProject(shotServices().gemini); },
-                                             QStringLiteral("No, Keep it"));
+                                             QStringLiteral("No, Keep it"), window);
     delete window;
     return picture;
 }
@@ -257,6 +261,19 @@ QList<SWindowShot> projectListShots()
                           }, Qt::Popup);
                       }),
         compositeShot(QStringLiteral("project_list_delete_box"), deleteBoxPicture),
+        // The sort list open, the pointer on the row after the current one.
+        compositeShot(QStringLiteral("project_list_sort_list"),
+                      [] {
+                          return withPopups([](CProjectListPage* page) {
+                              QComboBox* box = page->sortComboBox();
+                              box->showPopup();
+                              QAbstractItemView* list = box->view();
+                              waitFor([list] { return list->isVisible(); }, "the sort list");
+                              const QModelIndex next = list->model()->index((box->currentIndex() + 1) % box->count(), 0);
+                              QCursor::setPos(list->viewport()->mapToGlobal(list->visualRect(next).center()));
+                              QTest::mouseMove(list->viewport(), list->visualRect(next).center());
+                          }, Qt::Popup);
+                      }),
     };
 }
 

@@ -6,14 +6,13 @@
 #include "ShotServices.h"
 #include "WindowShots.h"
 
-#include "core/common/Helpers.h"
+#include "ui/windows/helpers/win_util/CWinUtil.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
@@ -121,10 +120,7 @@ int main(int argc, char** argv)
     font.setStyleStrategy(QFont::PreferAntialias);
     QApplication::setFont(font);
     QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
-    for (const char* font : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Light.ttf", ":/fonts/Lato-Regular.ttf"})
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(font)) < 0)
-            err << "pendulo-screenshots: cannot load " << font << Qt::endl;
-    app.setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
+    CWinUtil::applyApplicationLook();
 
     int failures = 0;
     const QString suffix = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")

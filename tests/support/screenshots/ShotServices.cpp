@@ -130,7 +130,7 @@ QPixmap grabWithPopups(QWidget* window)
     return grabScreenArea(area);
 }
 
-QPixmap pictureOfNextBox(const std::function<void()>& open, const QString& answer)
+QPixmap pictureOfNextBox(const std::function<void()>& open, const QString& answer, QWidget* around)
 {
     QPixmap picture;
     bool answered = false;
@@ -145,7 +145,8 @@ QPixmap pictureOfNextBox(const std::function<void()>& open, const QString& answe
             return;
         poll.stop();
         paintAll();
-        picture = box->screen()->grabWindow(box->winId());
+        picture = around ? grabScreenArea(around->frameGeometry() | box->frameGeometry())
+                         : box->screen()->grabWindow(box->winId());
         for (QAbstractButton* button : box->buttons())
             if (button->text().remove(QLatin1Char('&')) == answer)
                 button->click();

@@ -73,7 +73,8 @@ QPixmap grabScreenArea(const QRect& area);
 QPixmap grabWithPopups(QWidget* window);
 
 // Runs `open`, which brings up a message box (usually in a loop of its own),
-// photographs the box and answers it with the button that says `answer`.
-QPixmap pictureOfNextBox(const std::function<void()>& open, const QString& answer);
+// photographs the box (with the window `around` it, when given) and answers it
+// with the button that says `answer`.
+QPixmap pictureOfNextBox(const std::function<void()>& open, const QString& answer, QWidget* around = nullptr);
 
 } // namespace PN::Test

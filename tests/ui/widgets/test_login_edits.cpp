@@ -57,8 +57,8 @@ private slots:
     void editColourFollowsText()
     {
         CLoginLineEdit edit;
-        QVERIFY(edit.c_edit->styleSheet().endsWith(QStringLiteral("color: lightGray;")));
-        QVERIFY(edit.c_edit->styleSheet().startsWith(QStringLiteral("background-color: #fcfdfd; border: none;")));
+        QVERIFY(edit.c_edit->styleSheet().endsWith(QStringLiteral("color: #686868;")));
+        QVERIFY(edit.c_edit->styleSheet().startsWith(QStringLiteral("background-color: #ffffff; border: none;")));
         QVERIFY(edit.c_edit->styleSheet().contains(QStringLiteral("font-size: 14px;")));
         QSignalSpy changed(&edit, &CLoginLineEdit::textChanged);
         edit.setText(QStringLiteral("ada@example.com"));
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("ada@example.com"));
         edit.setText(QString());
-        QVERIFY(edit.c_edit->styleSheet().endsWith(QStringLiteral("color: lightGray;")));
+        QVERIFY(edit.c_edit->styleSheet().endsWith(QStringLiteral("color: #686868;")));
     }
 
     void glowOnlyWhileFocusedAndReturnOnce()
@@ -79,14 +79,24 @@ private slots:
         password->setEchoMode(QLineEdit::Password);
         QVERIFY(dialog.show());
         QCOMPARE(email->c_mainFrame->geometry(), QRect(5, 5, 290, 40));
-        QCOMPARE(email->c_blueFrame->geometry(), QRect(0, 0, 300, 50));
+        QCOMPARE(email->c_blueFrame->geometry(), QRect(5, 5, 290, 40));
 
         QVERIFY(movePointerToCentre(email->c_edit));
         QVERIFY(clickButton());
         QTRY_VERIFY(email->c_edit->hasFocus());
         QVERIFY(email->c_blueFrame->isVisible());
-        QVERIFY(email->c_mainFrame->styleSheet().contains(QStringLiteral("#ccdaf5")));
+        QVERIFY(email->c_mainFrame->styleSheet().contains(QStringLiteral("#40a06b")));
         QVERIFY(!password->c_blueFrame->isVisible());
+        // The glow is a ring all round the box, not dots at its corners; inside
+        // the box one white from the border to the text.
+        const QImage look = email->grab().toImage();
+        const auto at = [&look](int x, int y) { return look.pixelColor(QPoint(x, y) * look.devicePixelRatio()); };
+        const QColor white(Qt::white);
+        QVERIFY(at(150, 3) != white);
+        QVERIFY(at(2, 25) != white);
+        QVERIFY(at(297, 25) != white);
+        QCOMPARE(at(9, 25), white);
+        QCOMPARE(at(285, 25), white);
 
         QSignalSpy finished(email, &CLoginLineEdit::editingFinished);
         QTest::keyClicks(email->c_edit, QStringLiteral("ada@example.com"));

@@ -5,6 +5,7 @@
 #include "ui/config/UiConfig.h"
 
 #include <QDate>
+#include <QKeyEvent>
 #include <QPixmap>
 
 CAboutDialog::CAboutDialog(QWidget* parent)
@@ -32,4 +33,13 @@ CAboutDialog::CAboutDialog(QWidget* parent)
     c_copyright->setText(QStringLiteral("\u00a9 %1 Pendulo").arg(QDate::currentDate().year()));
 
     setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/about_dialog.qss"))));
+}
+
+// Esc closes it, as any desktop dialog.
+void CAboutDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        CBasicWindowQt::keyPressEvent(event);
 }

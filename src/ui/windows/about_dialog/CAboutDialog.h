@@ -11,4 +11,7 @@ public:
     explicit CAboutDialog(QWidget* parent = nullptr);
 
     int windowType() const override { return 7; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -53,6 +53,7 @@ CActivityWindow::CActivityWindow(const Deps& deps, MonitorGeometries monitors)
     , m_deps(deps)
     , m_monitors(monitors ? std::move(monitors) : MonitorGeometries(&Util::screenGeometries))
 {
+    setKeptInsideAvailableArea(false);
     setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/activity_window.qss"))));
     buildForm();
     m_autoCloseTimer.setSingleShot(true);

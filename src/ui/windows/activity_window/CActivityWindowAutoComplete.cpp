@@ -97,7 +97,7 @@ void CActivityWindow::refreshSelection()
     for (int i = 0; i < kMaxLines; ++i) {
         QWidget* line = m_lineContainers[i];
         const bool selected = i == m_selectedLine;
-        line->setStyleSheet(selected ? QStringLiteral("background-color: rgb(230, 244, 254);")
+        line->setStyleSheet(selected ? QStringLiteral("background-color: #bae9cf;")
                                      : QStringLiteral("background-color: white;"));
         for (QLabel* info : infoLabels(line))
             info->setVisible(selected);

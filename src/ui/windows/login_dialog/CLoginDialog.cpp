@@ -106,9 +106,10 @@ QWidget* CLoginDialog::buildReloginPage()
     logo->setFixedSize(136, 28);
     layout->addWidget(logo, 0, Qt::AlignHCenter);
     layout->addSpacing(40);
-    auto* decoration = new QSvgWidget(image("online_mode_decoration.svg"), page);
-    decoration->setFixedSize(39, 39);
-    layout->addWidget(decoration, 0, Qt::AlignHCenter);
+    m_reloginDecoration = new QSvgWidget(image("online_mode_decoration.svg"), page);
+    m_reloginDecoration->setObjectName(QStringLiteral("c_reloginDecoration"));
+    m_reloginDecoration->setFixedSize(39, 39);
+    layout->addWidget(m_reloginDecoration, 0, Qt::AlignHCenter);
     layout->addSpacing(20);
     m_reloginExplanation = new QLabel(page);
     m_reloginExplanation->setObjectName(QStringLiteral("c_explanationMessage"));
@@ -362,6 +363,8 @@ void CLoginDialog::setReloginReason(int reason)
     m_reloginShownEmail = QFontMetrics(m_reloginEmail->font()).elidedText(m_reloginFullEmail, Qt::ElideRight, 245);
     m_reloginEmail->setText(m_reloginShownEmail);
     m_reloginExplanation->setText(text);
+    // The tick says the connection is back; an expired session is no success.
+    m_reloginDecoration->load(image(reason == 1 ? "online_mode_decoration.svg" : "session_expired_decoration.svg"));
     m_reloginPassword->setText(QString());
     m_pages->setCurrentIndex(1);
     setSigninButtonState();

@@ -20,6 +20,7 @@ class QProgressBar;
 class QPropertyAnimation;
 class QPushButton;
 class QStackedLayout;
+class QSvgWidget;
 
 class CLoginDialog : public CBasicWindowQt
 {
@@ -75,6 +76,7 @@ private:
     QCheckBox* m_rememberMe = nullptr;
     CLoginLineEdit* m_reloginEmail = nullptr;
     QLabel* m_reloginExplanation = nullptr;
+    QSvgWidget* m_reloginDecoration = nullptr;
     CLoginLineEdit* m_reloginPassword = nullptr;
     QPushButton* m_reloginSignIn = nullptr;
     QProgressBar* m_progressBar = nullptr;

@@ -107,6 +107,8 @@ void COfflineLoginDialog::show()
     CBasicWindowQt::show();
     if (m_password->isVisible())
         m_password->focusEdit();
+    else
+        setFocus(Qt::OtherFocusReason);   // nothing to type into: the dialog itself
 }
 
 void COfflineLoginDialog::refresh()

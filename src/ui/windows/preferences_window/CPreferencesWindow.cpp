@@ -140,12 +140,13 @@ void CPreferencesWindow::setupAdvancedTab()
     gridLayout_3->addWidget(label_3, 3, 0, 1, 2);
     gridLayout_3->addWidget(c_snapshotNotificationDelays, 3, 2);
     gridLayout_3->addItem(vSpacer(), 4, 2);
-    gridLayout_3->addWidget(label_5, 7, 1, 1, 2);
+    // Labels stand in the label columns, on the row of their first control, as on every tab.
+    gridLayout_3->addWidget(label_5, 8, 0, 1, 2);
     gridLayout_3->addWidget(c_blurScreenshots, 8, 2);
     gridLayout_3->addItem(hSpacer(), 8, 3);
     gridLayout_3->addWidget(c_blurCamerashots, 9, 2);
     gridLayout_3->addItem(vSpacer(), 10, 2);
-    gridLayout_3->addWidget(label_4, 11, 1, 1, 2);
+    gridLayout_3->addWidget(label_4, 12, 0, 1, 2);
     gridLayout_3->addWidget(c_askForActivityAtTrackingStart, 12, 2);
     gridLayout_3->addWidget(c_askForActivityAtTrackingEndIfEmptyDescription, 13, 2);
     gridLayout_3->addItem(vSpacer(), 15, 2);

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStyledItemDelegate>
 
 CPreferencesWindow_Lin::CPreferencesWindow_Lin(const Deps& deps)
     : CCommonPreferencesWindow(deps)
@@ -34,6 +35,11 @@ CPreferencesWindow_Lin::CPreferencesWindow_Lin(const Deps& deps)
     m_ui->c_tabWidget->setCurrentIndex(0);
     setFixedSize(475, 350);
     CWinUtil::forEachChildWidget(this, [](QWidget* widget) { Util::setWidgetToolTip(widget, widget->toolTip(), 250); });
+    // The flat look of the other windows (the application's sheet); drop-down
+    // rows that follow it, which the style's own menu-like rows do not.
+    setAttribute(Qt::WA_StyledBackground);
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->setItemDelegate(new QStyledItemDelegate(box));
     connectUsageTracking();
 
     // The scaling choice leaves the layout (it still writes its setting); it

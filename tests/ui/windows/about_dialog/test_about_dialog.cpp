@@ -19,6 +19,7 @@ class TestAboutDialog : public QObject
 private slots:
     void shownByTheManagerWithItsTexts();
     void websiteLinkOpensTheBrowser();
+    void escapeCloses();
 };
 
 namespace {
@@ -83,6 +84,16 @@ void TestAboutDialog::websiteLinkOpensTheBrowser()
     // Click on the middle of the link text.
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(browser.openedUrls(), QStringList{url}, 15000);
+}
+
+void TestAboutDialog::escapeCloses()
+{
+    Manager m;
+    CAboutDialog* about = m.showAbout();
+    QVERIFY(about);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QTest::keyClick(about, Qt::Key_Escape);
+    QTRY_VERIFY(!about->QWidget::isVisible());
 }
 
 QTEST_MAIN(TestAboutDialog)

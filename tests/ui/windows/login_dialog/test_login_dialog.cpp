@@ -10,6 +10,7 @@
 #include "ui/windows/login_dialog/CLoginDialog.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -35,6 +36,18 @@ private slots:
     void reloginSendsTheFullAddress();
 
 private:
+    // Pixels of the palette's green family in what the widget shows.
+    static int greenPixels(QWidget* widget)
+    {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > c.red() + 40 && c.green() > c.blue() + 20 ? 1 : 0;
+            }
+        return count;
+    }
     QLineEdit* edit(const char* name)
     {
         return m_dialog->findChild<CLoginLineEdit*>(QLatin1StringView(name))->findChild<QLineEdit*>();
@@ -145,6 +158,11 @@ void TestLoginDialog::loginOutcomes()
         QVERIFY(shownErrors().isEmpty());
     else
         QTRY_COMPARE(shownErrors(), QStringList{shown});
+    // The strip speaks in the windows' font, not the desktop's.
+    if (!shown.isEmpty()) {
+        auto* panel = dynamic_cast<CNotificationPanel*>(m_dialog->findChild<QFrame*>(QStringLiteral("CNotificationPanel")));
+        QCOMPARE(QFontInfo(panel->c_message->font()).family(), QStringLiteral("Roboto"));
+    }
     // The password can be retyped at once.
     QTRY_VERIFY(edit("m_regularPassword")->hasFocus());
     QVERIFY(!m_fixture->user->isAuthenticated());
@@ -192,6 +210,13 @@ void TestLoginDialog::reloginSendsTheFullAddress()
     auto* explanation = m_dialog->findChild<QLabel*>(QStringLiteral("c_explanationMessage"));
     QTRY_VERIFY(explanation->isVisible());
     QVERIFY(explanation->text().contains(QStringLiteral("Your session has expired.")));
+    // An expired session is no success: no green tick (which says the connection is back).
+    auto* decoration = m_dialog->findChild<QWidget*>(QStringLiteral("c_reloginDecoration"));
+    QVERIFY(decoration);
+    QCOMPARE(greenPixels(decoration), 0);
+    m_dialog->setReloginReason(1);
+    QVERIFY(greenPixels(decoration) > 100);
+    m_dialog->setReloginReason(2);
     const QString shown = edit("c_email")->text();
     QVERIFY(shown != longEmail);
     QVERIFY(shown.endsWith(QChar(0x2026)));

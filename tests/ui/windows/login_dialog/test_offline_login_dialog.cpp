@@ -10,6 +10,7 @@
 #include "ui/widgets/CNotificationPanel.h"
 #include "ui/windows/login_dialog/COfflineLoginDialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +123,13 @@ void TestOfflineLoginDialog::noAddressExplainsOnly()
             stateIcon = svg;
     QVERIFY(stateIcon);
     QCOMPARE(stateIcon->size(), QSize(203, 141));
+    // The keyboard focus rests on something shown: not on the collapsed strip's button.
+    QTRY_VERIFY(m_dialog->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus->isVisible(), qPrintable(focus->objectName()));
+    const QRect shown(focus->mapTo(m_dialog, QPoint(0, 0)), focus->size());
+    QVERIFY2(m_dialog->rect().contains(shown), qPrintable(focus->objectName()));
 }
 
 void TestOfflineLoginDialog::refusalIsShown()

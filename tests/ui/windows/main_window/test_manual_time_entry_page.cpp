@@ -191,8 +191,14 @@ private slots:
         QVERIFY(!calendar->isVisible());
         QTest::mousePress(form.date()->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(calendar->isVisible());
-        QCOMPARE(calendar->pos(), form.date()->mapToGlobal(QPoint(0, form.date()->height())));
         QCOMPARE(calendar->size(), QSize(280, 230));
+        // Against the date edit, below it or, where it would cover "Add Entry", above it.
+        const QRect date(form.date()->mapToGlobal(QPoint(0, 0)), form.date()->size());
+        const QRect add(form.button()->mapToGlobal(QPoint(0, 0)), form.button()->size());
+        QCOMPARE(calendar->x(), date.left());
+        QVERIFY(calendar->y() == date.bottom() + 1 || calendar->geometry().bottom() + 1 == date.top());
+        QVERIFY(!calendar->geometry().intersects(add));
+        QVERIFY(!calendar->geometry().intersects(date));
         QCOMPARE(calendar->maximumDate(), QDate::currentDate());
         QCOMPARE(calendar->selectedDate(), QDate::currentDate());
         const QDate earlier = QDate::currentDate().addDays(-3);

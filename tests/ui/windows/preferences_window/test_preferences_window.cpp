@@ -108,6 +108,10 @@ private slots:
         QVERIFY(start->isRecording());
         QTest::keyClick(start, Qt::Key_Escape);
         QVERIFY(!start->isRecording());
+        // That Esc ended the recording only; the next one closes the window.
+        QVERIFY(f.window->QWidget::isVisible());
+        QTest::keyClick(start, Qt::Key_Escape);
+        QTRY_VERIFY(!f.window->QWidget::isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(hasEvent(m_analytics, QStringLiteral("ShortcutEdit"),
                                           QStringLiteral("Preferences Dialog Start Tracking Shortcut")),
                                  10000);

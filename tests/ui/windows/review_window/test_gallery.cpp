@@ -116,6 +116,8 @@ private slots:
         r.gallery->setImages({shot(Qt::red)}, shot(Qt::blue));
         QCOMPARE(r.gallery->counter()->text(), QStringLiteral("1/2"));
         QTRY_VERIFY(r.settled({K::Centre, K::Right}));
+        // The counter sits inside the middle image, not across its edge.
+        QVERIFY(r.image(0)->sceneBoundingRect().contains(r.gallery->counter()->sceneBoundingRect()));
         // The second is a faded sliver at the right edge of the view.
         CGalleryImage* second = r.image(1);
         QCOMPARE(second->opacity(), 0.6);
@@ -128,6 +130,7 @@ private slots:
         QCOMPARE(left.count(), 1);
         QCOMPARE(r.gallery->counter()->text(), QStringLiteral("2/2"));
         QTRY_VERIFY(r.settled({K::Left, K::Centre}));
+        QVERIFY(r.image(1)->sceneBoundingRect().contains(r.gallery->counter()->sceneBoundingRect()));
         QCOMPARE(r.image(0)->opacity(), 0.6);
         QCOMPARE(r.image(0)->x(), 0.0);
         QVERIFY(!r.image(1)->isBorderVisible());   // it left the right slot
@@ -204,7 +207,8 @@ private slots:
         Review r;
         r.gallery->setImages({shot(Qt::red), shot(Qt::green)}, QImage());
         CGalleryIcon* counter = r.gallery->counter();
-        QCOMPARE(counter->pos(), QPointF(0, 10));
+        // In the middle image's top-left corner.
+        QCOMPARE(counter->pos(), QPointF(r.image(0)->centrePosition() + QPoint(6, 6)));
         QCOMPARE(counter->zValue(), 10.0);
         QVERIFY(counter->pixmap().width() > 20);
     }

@@ -137,6 +137,11 @@ void TestReviewWindow::countsDownFromTheTopRightAndApproves()
     QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("c_rejectShortcutLabel"))->text(),
              QStringLiteral("Ctrl+Meta+R to Reject"));
 
+    // "Accept" looks enabled: the palette's green, like every positive button.
+    auto* accept = m_window->findChild<QWidget*>(QStringLiteral("c_acceptButton"));
+    const QImage button = accept->grab().toImage();
+    QCOMPARE(button.pixelColor(QPoint(3, accept->height() / 2) * button.devicePixelRatio()), QColor(0x40, 0xa0, 0x6b));
+
     QCOMPARE(countdown(), QStringLiteral("10 s"));
     // Whole seconds left, rounded down: 9 s as soon as time passes.
     tick(250);

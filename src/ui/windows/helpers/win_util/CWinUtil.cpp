@@ -1,17 +1,22 @@
 #include "ui/windows/helpers/win_util/CWinUtil.h"
 
+#include "core/common/Helpers.h"
 #include "core/logging/Log.h"
 #include "ui/windows/helpers/win_util/CMoveEventHandler.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEnterEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointingDevice>
 #include <QProcess>
 #include <QPropertyAnimation>
@@ -21,11 +26,45 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const char* const kStyleClassProperty = "StyleClass";
+
+// Centres a message box over its parent's window when it is shown, inside the
+// available area of that screen.
+class CBoxCentring : public QObject
+{
+public:
+    explicit CBoxCentring(QWidget* box) : QObject(box), m_box(box) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { centre(); });
+        return false;
+    }
+
+private:
+    void centre()
+    {
+        const QWidget* parent = m_box->parentWidget();
+        if (!parent)
+            return;
+        QRect frame = m_box->frameGeometry();
+        frame.moveCenter(parent->window()->frameGeometry().center());
+        if (const QScreen* screen = parent->screen()) {
+            const QRect area = screen->availableGeometry();
+            frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+            frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+        }
+        m_box->move(frame.topLeft());
+    }
+
+    QWidget* m_box;
+};
 
 // Area of the unit square [a, a+1] x [b, b+1] inside the disc of radius r at the origin.
 double squareCoverage(int a, int b, double r)
@@ -280,6 +319,7 @@ void CWinUtil::logWindowEvent(const QString& action, int windowType, const QVari
 void CWinUtil::promptRestart(const QString& reason)
 {
     QMessageBox box;
+    prepareMessageBox(box, nullptr);
     box.setIcon(QMessageBox::Information);
     box.setWindowTitle(QStringLiteral("Pendulo"));
     box.setText(QCoreApplication::translate("CWinUtil",
@@ -295,4 +335,41 @@ void CWinUtil::promptRestart(const QString& reason)
     qputenv("PN_WAIT_UNTIL_PENDULO_DIES_HARD", "1");
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QString());
     QCoreApplication::quit();
+}
+
+void CWinUtil::applyApplicationLook()
+{
+    for (const char* font : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Light.ttf", ":/fonts/Lato-Regular.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QLatin1StringView(font)) < 0)
+            logWarning(QStringLiteral("Failed to load the font %1").arg(QLatin1StringView(font)));
+    }
+    // Texts whose window names no family (message boxes, strips, menus) would
+    // otherwise come out in the desktop's font.
+    QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("Roboto"));
+    QApplication::setFont(font);
+    // One selection colour and one focus colour (the style's focus frames take
+    // the highlight) in every window: the palette's green.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Highlight, QColor(QLatin1StringView("#40a06b")));
+    palette.setColor(QPalette::HighlightedText, QColor(QLatin1StringView("#ffffff")));
+    palette.setColor(QPalette::PlaceholderText, QColor(QLatin1StringView("#a8a8a8")));
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
+}
+
+void CWinUtil::prepareMessageBox(QMessageBox& box, QWidget* parent)
+{
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (parent) {
+        box.setParent(parent->window(), box.windowFlags());
+        // The box sizes itself to its texts while it is shown, after Qt centred
+        // it: centred again once it has its size.
+        auto* centring = new CBoxCentring(&box);
+        box.installEventFilter(centring);
+    }
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/res/app_icon_128.png"), QSize(64, 64));
+    box.setIconPixmap(icon.pixmap(QSize(64, 64)));
 }

@@ -11,6 +11,7 @@
 
 class QImage;
 class QLabel;
+class QMessageBox;
 class QObject;
 class QPropertyAnimation;
 class QWidget;
@@ -49,4 +50,11 @@ public:
 
     // Asks whether to restart now; on yes starts a new copy of the program and quits.
     static void promptRestart(const QString& reason);
+
+    // The fonts the windows name, Roboto as the family of every text that names
+    // none, and the shared style sheet; before the first window is made.
+    static void applyApplicationLook();
+    // A message box in the windows' look: our icon, and centred on (and owned
+    // by) the parent's window; no parent gives the active window.
+    static void prepareMessageBox(QMessageBox& box, QWidget* parent);
 };

@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimeEdit>
@@ -70,6 +71,8 @@ CManualTimeEntryPage::CManualTimeEntryPage(const Deps& deps, QWidget* parent)
 
     m_projects = new QComboBox(content);
     m_projects->setObjectName(QStringLiteral("c_projectsSelector"));
+    // The style's own menu-like rows ignore the style sheet's height and highlight.
+    m_projects->setItemDelegate(new QStyledItemDelegate(m_projects));
     m_projects->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(fieldLabel(tr("Project"), QStringLiteral("c_selectProjectLabel"), content), 0, Qt::AlignTop);
     layout->addSpacing(4);
@@ -262,7 +265,11 @@ bool CManualTimeEntryPage::event(QEvent* event)
 bool CManualTimeEntryPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_dateLineEdit && event->type() == QEvent::MouseButtonPress && !m_calendar->isVisible()) {
-        m_calendar->move(m_dateEdit->mapToGlobal(QPoint(0, m_dateEdit->height())));
+        // Below the date edit; above it when it would cover "Add Entry".
+        QPoint place = m_dateEdit->mapToGlobal(QPoint(0, m_dateEdit->height()));
+        if (place.y() + m_calendar->height() > m_submitButton->mapToGlobal(QPoint(0, 0)).y())
+            place = m_dateEdit->mapToGlobal(QPoint(0, -m_calendar->height()));
+        m_calendar->move(place);
         m_calendar->setMaximumDate(now().date());
         m_calendar->setSelectedDate(m_dateEdit->date());
         m_calendar->show();

@@ -20,13 +20,14 @@
 #include "ui/windows/main_window/project_list/CProjectListView.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QCursor>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QSvgWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -60,6 +61,8 @@ CProjectListPage::CProjectListPage(QWidget* parent, const Deps& deps)
     m_sortComboBox = new QComboBox(this);
     m_sortComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_sortComboBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The style's own menu-like rows ignore the style sheet's height and highlight.
+    m_sortComboBox->setItemDelegate(new QStyledItemDelegate(m_sortComboBox));
     for (const QString& choice : projectSortingChoices())
         m_sortComboBox->addItem(QStringLiteral("Sort by ") + choice);
 

@@ -12,10 +12,13 @@
 #include "ui/widgets/CCachedSvgRenderer.h"
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/widgets/UiPalette.h"
+#include "ui/windows/helpers/win_util/CWinUtil.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
+#include "ui/windows/main_window/project_list/CProjectListAccessible.h"
 #include "ui/windows/main_window/project_list/CProjectListScrollBar.h"
 #include "ui/windows/main_window/project_list/ProjectListOrder.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,6 +40,12 @@ CProjectListView::CProjectListView(QScrollArea* scrollArea, const Deps& deps)
     , m_scrollArea(scrollArea)
 {
     m_inertiaTimer.setInterval(50);
+    // The rows are painted: screen readers get them from an interface of ours.
+    static const bool accessible = [] {
+        QAccessible::installFactory(&CProjectListAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(accessible)
 
     m_nameEditor = new CCreateEditProjectWidget(CCreateEditProjectWidget::Deps(deps), this);
     m_nameEditor->setObjectName(QStringLiteral("c_projectNameEdit"));
@@ -437,7 +446,7 @@ void CProjectListView::confirmDeleteProject(PN::Api::ProjectId id)
         return;
     const auto project = m_deps.get<CAbstractProjectList>()->project(id);
     QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
+    CWinUtil::prepareMessageBox(box, this);
     box.setWindowTitle(QStringLiteral("Pendulo"));
     box.setText(QStringLiteral("<b>Delete %1?</b><br /><div style=\"font-weight:normal\">After deleting this project, "
                                "every user's related activities, screenshots, and camerashots will be erased, and "

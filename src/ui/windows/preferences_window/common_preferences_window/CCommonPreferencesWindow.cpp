@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -212,6 +213,14 @@ void CCommonPreferencesWindow::updateTabs()
     Ui::CPreferencesWindow* form = ui();
     for (QWidget* tab : {form->c_generalTab, form->c_advancedTab, form->c_trackingSourcesTab, form->c_shortcutsTab})
         form->c_tabWidget->setTabEnabled(form->c_tabWidget->indexOf(tab), signedIn);
+}
+
+void CCommonPreferencesWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        CBasicWindowQt::keyPressEvent(event);
 }
 
 void CCommonPreferencesWindow::showEvent(QShowEvent* event)

@@ -77,6 +77,8 @@ protected:
     void applyProxyEdits();
 
     void showEvent(QShowEvent* event) override;
+    // Esc closes the window (a shortcut editor being recorded keeps its Esc).
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "ui/widgets/UiPalette.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,19 @@ private slots:
         QCOMPARE(ids(f.view()->orderedProjects()), (QList<int>{newest, middle, old}));
         const int width = box->width();
         QCOMPARE(width, box->fontMetrics().boundingRect(box->currentText()).width() + 35);
+
+        // The open list: rows 30 px apart as the sheet asks, the current one highlighted.
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QCOMPARE(second.top() - first.top(), 30);
+        const QRect current = list->visualRect(list->model()->index(box->currentIndex(), 0));
+        const QImage shown = list->viewport()->grab().toImage();
+        const QPoint blank(current.right() - 3, current.center().y());
+        QCOMPARE(shown.pixelColor(blank * shown.devicePixelRatio()), QColor(0xba, 0xe9, 0xcf));
+        box->hidePopup();
     }
 
     // A stored value outside the choices reaches the list unchanged: by name.

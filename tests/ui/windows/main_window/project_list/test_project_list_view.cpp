@@ -6,11 +6,13 @@
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -84,13 +86,27 @@ int rightmostInk(const QImage& image, int top, int fromX, int toX, int threshold
     return rightmost;
 }
 
+// How a box came up: the window it belongs to, where, and with which icon.
+struct SBoxLook
+{
+    QWidget* owner = nullptr;
+    QRect geometry;
+    bool stockIcon = true;
+};
+
 // Answers the next modal box: records its text and clicks the button with that text.
-void answerBox(const QString& buttonText, QString* text, QStringList* buttons, QString* defaultButton)
+void answerBox(const QString& buttonText, QString* text, QStringList* buttons, QString* defaultButton,
+               SBoxLook* look = nullptr)
 {
     QTimer::singleShot(200, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
+        if (look) {
+            look->owner = box->parentWidget();
+            look->geometry = box->frameGeometry();
+            look->stockIcon = box->icon() != QMessageBox::NoIcon || box->iconPixmap().isNull();
+        }
         *text = box->text();
         for (QAbstractButton* button : box->buttons())
             buttons->append(button->text());
@@ -281,9 +297,18 @@ private slots:
         QVERIFY(text.isEmpty());
         // An own one: the box, "No" first keeps it, "Yes" sends DELETE.
         f.page->selectProject(f.apollo, false);
-        answerBox(QStringLiteral("No, Keep it"), &text, &buttons, &defaultButton);
+        // In the middle of the screen, so that no screen edge stops the box.
+        QWidget* window = view->window();
+        window->move(window->screen()->availableGeometry().center() - window->rect().center());
+        SBoxLook look;
+        answerBox(QStringLiteral("No, Keep it"), &text, &buttons, &defaultButton, &look);
         QTest::keyClick(view, Qt::Key_Delete);
         QVERIFY(text.startsWith(QStringLiteral("<b>Delete &lt;b&gt;x&lt;/b&gt;?</b><br />")));
+        // Our icon, and centred on the window it asks about.
+        QVERIFY(!look.stockIcon);
+        QCOMPARE(look.owner, view->window());
+        const QPoint offset = look.geometry.center() - view->window()->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
         QCOMPARE(buttons.size(), 2);
         QVERIFY(buttons.contains(QStringLiteral("Yes, Delete it")));
         QCOMPARE(defaultButton, QStringLiteral("No, Keep it"));
@@ -294,6 +319,44 @@ private slots:
         QVERIFY(f.app.server.waitForRequests("DELETE", QStringLiteral("/projects/:id"), 1, 10000));
         QCOMPARE(f.app.server.requests("DELETE", QStringLiteral("/projects/:id")).first().path,
                  QStringLiteral("/projects/%1").arg(f.apollo));
+    }
+
+    // Screen readers see a row per project, named and in the order shown, with
+    // the selected one selected; and the handle's menu with its two items.
+    void accessibleRowsAndMenu()
+    {
+        ViewFixture f;
+        f.startWithProjects();
+        CProjectListView* view = f.view();
+        f.page->selectProject(f.gemini, false);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        const auto ordered = view->orderedProjects();
+        QCOMPARE(list->childCount(), int(ordered.size()));
+        for (int i = 0; i < ordered.size(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            QVERIFY(row);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::Name), ordered.at(i).name);
+            QCOMPARE(row->state().selected, ordered.at(i).id == f.gemini);
+            QCOMPARE(list->indexOfChild(row), i);
+            QCOMPARE(row->parent(), list);
+            // Where the row is painted, and found there again.
+            const QPoint centre = view->mapToGlobal(f.rowCentre(ordered.at(i).id, 40));
+            QVERIFY(row->rect().contains(centre));
+            QCOMPARE(list->childAt(centre.x(), centre.y()), row);
+        }
+
+        QTest::mousePress(view, Qt::LeftButton, {}, f.rowCentre(f.gemini, view->width() - 10));
+        QTRY_VERIFY(view->contextMenu()->isVisible());
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(view->contextMenu());
+        QVERIFY(menu);
+        QCOMPARE(menu->childCount(), 2);
+        QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("Edit..."));
+        QCOMPARE(menu->child(1)->text(QAccessible::Name), QStringLiteral("Delete"));
+        QCOMPARE(menu->child(0)->role(), QAccessible::MenuItem);
+        view->contextMenu()->hide();
     }
 
     void rowPainting()
