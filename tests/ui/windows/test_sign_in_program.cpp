@@ -533,12 +533,15 @@ void TestSignInProgram::malformedUserReplyAtStartKeepsTheToken()
     m_server->queueReply("GET", QStringLiteral("/users/me"), SScriptedReply::respond(200, body));
     startProgram();
     QVERIFY(m_runner->waitForLog("Logging in automatically using saved credentials", 30000));
-    // Each start begins a log file of its own.
-    QVERIFY(waitForLogCount("Invalid reply to the User info request", 1));
+    // The answer was handled: a failure, or a sign-in it must not be. Each
+    // start begins a log file of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("Failed to log in (request id:") || log().contains("Logged in successfully"),
+                             30000);
+    QVERIFY(!log().contains("Logged in successfully"));
+    QVERIFY(log().contains("Invalid reply to the User info request"));
     QVERIFY(waitForLogCount("the remembered access token is kept", 1));
     QVERIFY(m_windows.waitAndFocus(kLoginSize).isValid());
     const QByteArray text = log();
-    QVERIFY(!text.contains("Logged in successfully"));
     QVERIFY(!text.contains("activity without user"));
     quitProgram();
     QCOMPARE(CSecretServiceStore().lookup(QStringLiteral("remembered-access-token")).value, token);
