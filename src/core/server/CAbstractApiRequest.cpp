@@ -2,6 +2,7 @@
 
 #include "core/common/Helpers.h"
 #include "core/common/UrlJoin.h"
+#include "core/logging/Log.h"
 #include "core/server/ReplyGuards.h"
 
 #include <QMutex>
@@ -125,6 +126,7 @@ SApiRequestResult* CAbstractApiRequest::parseReply(QNetworkReply* reply) const
     if (status >= 200 && status <= 206) {
         if (!result->replyData.isEmpty() && document.isNull()) {
             result->errorDescription = tr("Couldn't parse JSON successful response");
+            logInvalidReply(*result, QStringLiteral("the body is not JSON (%1)").arg(parseError.errorString()));
         } else {
             result->success = true;
             parseSuccessResponse(result, document);
@@ -167,6 +169,22 @@ void CAbstractApiRequest::parseErrorResponse(Result*, const QJsonDocument&) cons
 CAbstractApiRequest::QueryItems CAbstractApiRequest::queryItems() const
 {
     return {};
+}
+
+void CAbstractApiRequest::rejectReply(Result* result, const QString& reason) const
+{
+    result->success = false;
+    result->errorDescription = tr("Invalid reply from the server: %1").arg(reason);
+    logInvalidReply(*result, reason);
+}
+
+void CAbstractApiRequest::logInvalidReply(const Result& result, const QString& reason) const
+{
+    logWarning(QStringLiteral("Invalid reply to the %1 request (request id: %2, HTTP code: %3): %4")
+                   .arg(typeName())
+                   .arg(requestId())
+                   .arg(result.responseCode)
+                   .arg(reason));
 }
 
 QString substituteProjectId(const QString& pathTemplate, int projectId)

@@ -49,8 +49,13 @@ protected:
     virtual void parseErrorResponse(Result* result, const QJsonDocument& document) const;
     virtual Result* createResult() const = 0;
     virtual QueryItems queryItems() const;
+    // For parseSuccessResponse: the reply lacks what the result is made of, so
+    // it is a failed request (logged with the reason) and nothing is taken from it.
+    void rejectReply(Result* result, const QString& reason) const;
 
 private:
+    void logInvalidReply(const Result& result, const QString& reason) const;
+
     quint32 m_requestId;
 };
 

@@ -291,14 +291,17 @@ void CUser::onGetUserFinished(const SApiRequestResult& result)
         emit getUserInfoInProgressChanged(false);
         emit authenticationProgressChanged(false);
         if (!m_authenticated) {
-            // Only the server's refusal makes the remembered token useless; a
-            // network fault must not make the user type the password again.
-            if (result.responseCode != 0) {
+            // Only the server's refusal (401) makes the remembered token
+            // useless; no answer, a server error or a reply that could not be
+            // read must not make the user type the password again.
+            if (result.responseCode == 401) {
                 m_accessToken.clear();
                 m_deps.get<CAbstractSettingList>()->setting(RememberedAccessToken)->setValue(QString());
             } else {
-                logInfo(QStringLiteral("The server did not answer (request id: %1); the remembered access token is kept")
-                            .arg(result.requestId));
+                logInfo(QStringLiteral("The user info request failed (request id: %1, HTTP code: %2); the remembered "
+                                       "access token is kept")
+                            .arg(result.requestId)
+                            .arg(result.responseCode));
             }
         }
         if (!message.isEmpty())

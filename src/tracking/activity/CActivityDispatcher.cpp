@@ -16,6 +16,19 @@
 using namespace PN::Server::Request;
 using PN::Api::ActivityId;
 
+namespace {
+
+// A reply body in a log line: its start only, as the server may send megabytes.
+QString bodyForLog(const QByteArray& body)
+{
+    constexpr qsizetype kShown = 1024;
+    if (body.size() <= kShown)
+        return QString::fromUtf8(body);
+    return QStringLiteral("%1... (%2 bytes)").arg(QString::fromUtf8(body.left(kShown))).arg(body.size());
+}
+
+} // namespace
+
 CActivityDispatcher::CActivityDispatcher(Deps deps)
     : m_deps(deps)
 {
@@ -456,7 +469,7 @@ void CActivityDispatcher::handleFailure(const Entry& entry, const SApiRequestRes
                    .arg(isCreate ? QStringLiteral("Create") : QStringLiteral("Update"))
                    .arg(result.requestId)
                    .arg(status)
-                   .arg(result.errorDescription, QString::fromUtf8(result.replyData)));
+                   .arg(result.errorDescription, bodyForLog(result.replyData)));
 }
 
 void CActivityDispatcher::finishRemainingRequests()

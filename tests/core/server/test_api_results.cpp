@@ -15,11 +15,13 @@
 #include "core/server/CPingRequest.h"
 #include "core/server/CRequestResendPolicy.h"
 #include "core/server/CUpdateActivityTrackingDataRequest.h"
+#include "support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
@@ -223,19 +225,26 @@ void TestApiResults::loginAndUserInfo()
     QCOMPARE(user->userInfo, login->userInfo);
     QVERIFY(user->message.isEmpty());
 
-    // A reply {} is a success with nothing in it; an id sent as a string reads 0.
+    // A reply {} or an id sent as a string is no record: the request failed,
+    // with the reason in the log, and nothing of the reply is kept.
+    LogCapture log;
     m_fixture->server.queueReply("POST", QStringLiteral("/sessions"), SScriptedReply::respond(200, "{}"));
     const auto empty = m_fixture->runAs<SLoginResult>(new CLoginRequest(QStringLiteral("x"), QStringLiteral("y")));
-    QVERIFY(empty && empty->success);
+    QVERIFY(empty && !empty->success);
+    QCOMPARE(empty->responseCode, 200);
+    QCOMPARE(empty->errorDescription, QStringLiteral("Invalid reply from the server: no usable \"access_token\" text"));
     QVERIFY(empty->accessToken.isEmpty());
     QCOMPARE(empty->userInfo.id, 0);
     m_fixture->server.queueReply("GET", QStringLiteral("/users/me"),
-                                 SScriptedReply::respond(200, R"({"user":{"id":"12","email":"e"},"message":"Hi"})"));
+                                 SScriptedReply::respond(200, R"({"user":{"id":"12","email":"e@x"},"message":"Hi"})"));
     const auto stringId = m_fixture->runAs<SGetUserResult>(new CGetUserRequest);
-    QVERIFY(stringId && stringId->success);
-    QCOMPARE(stringId->userInfo.id, 0);
-    QCOMPARE(stringId->userInfo.email, QStringLiteral("e"));
-    QCOMPARE(stringId->message, QStringLiteral("Hi"));
+    QVERIFY(stringId && !stringId->success);
+    QCOMPARE(stringId->userInfo, PN::Api::SUserInfo());
+    QVERIFY(stringId->message.isEmpty());
+    QCOMPARE(log.count(QStringLiteral("Invalid reply to the User info request (request id: %1, HTTP code: 200): "
+                                      "\"user\".\"id\" is not a positive whole number")
+                           .arg(stringId->requestId)),
+             1);
 
     const auto logout = m_fixture->run(new CLogoutRequest);
     QVERIFY(logout && logout->success);
@@ -269,7 +278,11 @@ void TestApiResults::projectListParsing_data()
         p.createdAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
         return p;
     };
-    QTest::newRow("no projects key") << QByteArray("{}") << QList<PN::Api::SProject>();
+    QTest::addColumn<int>("skipped");   // -1: the whole reply is refused
+
+    QTest::newRow("no projects key") << QByteArray("{}") << QList<PN::Api::SProject>() << -1;
+    QTest::newRow("projects not an array") << QByteArray(R"({"projects":{"id":1}})") << QList<PN::Api::SProject>() << -1;
+    QTest::newRow("empty array") << QByteArray(R"({"projects":[]})") << QList<PN::Api::SProject>() << 0;
 
     PN::Api::SProject plain = project(1, QStringLiteral("Plain"));
     PN::Api::SProject strict = project(2, QStringLiteral("Strict"));
@@ -282,7 +295,7 @@ void TestApiResults::projectListParsing_data()
               {"id":2,"name":"Strict","owner_id":3,"created_at":"2024-01-02T04:04:05+01:00","pending":false,
                "tracking_requirements":{"screenshots":true,"screenshots_interval":10,"keyboard":true,"mouse":true,
                                         "manual_time_entry":true}}]})")
-        << QList<PN::Api::SProject>{plain, strict};
+        << QList<PN::Api::SProject>{plain, strict} << 0;
 
     PN::Api::SProject keyboardOnly = project(4, QStringLiteral("K"));
     keyboardOnly.manualTimeEntry = false;
@@ -296,12 +309,25 @@ void TestApiResults::projectListParsing_data()
               {"id":5,"name":"S","owner_id":3,"created_at":"2024-01-02T03:04:05Z",
                "tracking_requirements":{"screenshots":false,"screenshots_interval":10,"manual_time_entry":true}},
               {"id":6,"name":"P","owner_id":3,"created_at":"2024-01-02T03:04:05Z","pending":1,"tracking_requirements":{}}]})")
-        << QList<PN::Api::SProject>{keyboardOnly, noShots, pendingNumber};
+        << QList<PN::Api::SProject>{keyboardOnly, noShots, pendingNumber} << 0;
 
     PN::Api::SProject noDate = project(7, QStringLiteral("D"));
     noDate.createdAt = QDateTime();
     QTest::newRow("missing created_at") << QByteArray(R"({"projects":[{"id":7,"name":"D","owner_id":3}]})")
-                                        << QList<PN::Api::SProject>{noDate};
+                                        << QList<PN::Api::SProject>{noDate} << 0;
+
+    PN::Api::SProject second = project(2, QStringLiteral("Second"));
+    QTest::newRow("invalid entries skipped, the first of an id kept")
+        << QByteArray(R"({"projects":[
+              1, "two", null, true, [],
+              {"name":"No id","owner_id":3,"created_at":"2024-01-02T03:04:05Z"},
+              {"id":0,"name":"Zero"}, {"id":-1,"name":"Minus one"}, {"id":1.5,"name":"Fraction"},
+              {"id":"3","name":"Text"}, {"id":2147483648,"name":"Too large"}, {"id":1e300,"name":"Huge"},
+              {"id":1,"name":"Plain","owner_id":3,"created_at":"2024-01-02T03:04:05Z"},
+              {"id":1,"name":"Plain again","owner_id":3,"created_at":"2024-01-02T03:04:05Z"},
+              {"id":5,"name":"Pending","pending":true},
+              {"id":2,"name":"Second","owner_id":3,"created_at":"2024-01-02T03:04:05Z"}]})")
+        << QList<PN::Api::SProject>{plain, second} << 13;
 }
 
 void TestApiResults::projectListParsing()
@@ -309,10 +335,30 @@ void TestApiResults::projectListParsing()
     QFETCH(QByteArray, body);
     QFETCH(QList<PN::Api::SProject>, expected);
 
+    QFETCH(int, skipped);
+
     m_fixture->server.setReply("GET", QStringLiteral("/projects"), SScriptedReply::respond(200, body));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    LogCapture log;
     const auto result = m_fixture->runAs<SGetProjectListResult>(new CGetProjectListRequest);
-    QVERIFY(result && result->success);
+    QVERIFY(result);
+    const QStringList skipLines =
+        log.texts().filter(QRegularExpression(QStringLiteral("^Project list reply \\(request id: \\d+\\): \\d+ invalid")));
+    if (skipped < 0) {
+        QVERIFY(!result->success);
+        QCOMPARE(log.count(QStringLiteral("Invalid reply to the Project list request (request id: %1, HTTP code: 200): "
+                                          "no \"projects\" array")
+                               .arg(result->requestId)),
+                 1);
+        QVERIFY(result->projects.isEmpty());
+        return;
+    }
+    QVERIFY(result->success);
+    // One line for all the skipped entries, naming how many.
+    QCOMPARE(skipLines.size(), skipped > 0 ? 1 : 0);
+    if (skipped > 0)
+        QVERIFY2(skipLines.first().contains(QStringLiteral(": %1 invalid entries skipped").arg(skipped)),
+                 qPrintable(skipLines.first()));
     QCOMPARE(result->projects.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         PN::Api::SProject parsed = result->projects.at(i);

@@ -112,8 +112,9 @@ private slots:
         };
         row("create 201", false, 0, "", -1, -1, true, "1100", 1, "Received API id");
         row("create 201 with counters", false, 0, "", 9, -1, true, "2100", 2, "Activity update request successful");
-        row("create 201 server id 0", false, 201, R"({"activity": {"id": 0}})", -1, 0, true, "1000", 1,
-            "Received API id 0 for activity 1, request id:");
+        // No server id: the create failed, and the activity is sent again later.
+        row("create 201 server id 0", false, 201, R"({"activity": {"id": 0}})", -1, 0, false, "0000", 1,
+            "Create activity request");
         row("create 422", false, 422, R"({"message": "invalid"})", -1, 0, false, "0010", 1, "Create activity request");
         row("create 422 existing id", false, 422, R"({"activity": {"existing_id": 4242}})", -1, 4242, false, "1100", 1,
             "Duplicate activity detected, rerouting to API id: 4242");

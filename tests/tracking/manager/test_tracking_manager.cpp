@@ -7,6 +7,7 @@
 #include "core/common/DeveloperEnvironment.h"
 #include "core/projects/CAbstractProjectList.h"
 #include "core/projects/CAbstractWorkLog.h"
+#include "tracking/activity/CAbstractActivityStorage.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
@@ -338,6 +339,29 @@ private slots:
         QVERIFY(!s.tracking->isTracking());
         QVERIFY(rec.events.contains(QStringLiteral("Tracking stopped (project id: %1)").arg(s.project)));
         QVERIFY(!rec.last.value(activity).active);
+    }
+
+    // The activities are the signed-in user's rows: with nobody signed in, a
+    // start or a resume is refused with a log line and leaves nothing behind.
+    void startWithoutAUserIsRefused()
+    {
+        Session s;
+        s.tracking->requestStart(s.project, QStringLiteral("Before"), true);
+        s.tracking->suspend();
+        QVERIFY(s.tracking->isSuspended());
+        s.app.signOut();
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+
+        s.tracking->resume();
+        s.tracking->requestStart(s.otherProject, QStringLiteral("Nobody's"), true);
+        s.tracking->startTrackingWithLastActivity(s.project);
+        QVERIFY(!s.tracking->isTracking());
+        QCOMPARE(rec.events,
+                 QStringList(3, QStringLiteral("Tracking not started: no user is signed in to keep the tracked time for")));
+        QCOMPARE(rec.levelOf(rec.events.first()), QxtLogger::WarningLevel);
+        QCOMPARE(rec.count(QStringLiteral("Trying to add activity without user")), 0);
+        // The user's table holds the one activity tracked while signed in.
+        QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(1));
     }
 
     void quittingWhileTrackingFinishesAndSendsTheActivity()

@@ -5,6 +5,7 @@
 // fakes received and what the X server shows. Several cases share one start.
 #include "ProgramWindows.h"
 #include "core/common/Helpers.h"
+#include "core/settings/CSecretServiceStore.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeAnalyticsEndpoint.h"
 #include "support/FakeApiBackend.h"
@@ -221,6 +222,8 @@ private slots:
     void expiredSessionShowsTheReloginPage();
     void offlineSignInWithThePassword();
     void serverBackBringsTheLoginDialogWithTheAddress();
+    void malformedUserReplyAtStartKeepsTheToken_data();
+    void malformedUserReplyAtStartKeepsTheToken();
     void refusedRememberedTokenAtStartShowsTheReloginPage();
 };
 
@@ -356,6 +359,17 @@ void TestSignInProgram::loginOutcomes_data()
     QTest::newRow("server message") << 401 << QByteArray(R"({"message":"Your account is locked"})") << true
                                     << QByteArray("Login failure, server sent message: \"Your account is locked\"")
                                     << QStringLiteral("Your account is locked");
+    // 200 without a usable token or user: no sign-in, and the server is at fault.
+    const QByteArray user = QStringLiteral(R"("user":{"id":%1,"email":"%2"})").arg(m_annId).arg(kAnn).toUtf8();
+    const QByteArray invalid("Invalid reply to the Login request");
+    const QString serverError = QStringLiteral("Server error");
+    QTest::newRow("200 empty body") << 200 << QByteArray() << true << invalid << serverError;
+    QTest::newRow("200 []") << 200 << QByteArray("[]") << true << invalid << serverError;
+    QTest::newRow("200 without token") << 200 << "{" + user + "}" << true << invalid << serverError;
+    QTest::newRow("200 numeric token") << 200 << R"({"access_token":12345,)" + user + "}" << true << invalid << serverError;
+    QTest::newRow("200 empty token") << 200 << R"({"access_token":"",)" + user + "}" << true << invalid << serverError;
+    QTest::newRow("200 empty user") << 200 << QByteArray(R"({"access_token":"t-1","user":{}})") << true << invalid
+                                    << serverError;
 }
 
 // Each refusal ends the busy state and gives the password edit the focus
@@ -370,6 +384,8 @@ void TestSignInProgram::loginOutcomes()
 
     const int posts = signInPosts();
     const int failures = int(log().count("Failed to log in (request id:"));
+    const int loggedBefore = logged.isEmpty() ? 0 : int(log().count(logged));
+    const QVariant rememberedEmail = iniValue(QStringLiteral("remembered-email"));
     m_server->queueReply("POST", QStringLiteral("/sessions"),
                          answer ? SScriptedReply::respond(status, body) : SScriptedReply::dropConnection());
     ProgramWindows::keys({QStringLiteral("ctrl+a")});
@@ -379,8 +395,9 @@ void TestSignInProgram::loginOutcomes()
     QCOMPARE(lastSignInEmail(), kAnn);
     QVERIFY(waitForLogCount("Failed to log in (request id:", failures + 1));
     if (!logged.isEmpty())
-        QVERIFY(waitForLogCount(logged, 1));
+        QVERIFY(waitForLogCount(logged, loggedBefore + 1));
     QVERIFY(!log().contains("Logged in successfully"));
+    QCOMPARE(iniValue(QStringLiteral("remembered-email")), rememberedEmail);
     // The message stays up for five seconds.
     const SProgramWindow login = m_windows.find(kLoginSize);
     QVERIFY(login.isValid());
@@ -426,6 +443,9 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
     // Remembered in the real database (readable once the program is gone).
     const auto rows = sql(databasePath(), {QStringLiteral("SELECT email, logged FROM users")});
     QCOMPARE(rows.size(), 1);
+    // The refused sign-ins left no tables of a user without an e-mail.
+    QCOMPARE(sql(databasePath(), {QStringLiteral("SELECT name FROM sqlite_master WHERE substr(name, 1, 1) = '_'")}),
+             QList<QStringList>());
     QCOMPARE(rows.first().value(0), kAnn);
     QVERIFY(qAbs(QDateTime::fromString(rows.first().value(1), Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 120);
 }
@@ -494,6 +514,37 @@ void TestSignInProgram::serverBackBringsTheLoginDialogWithTheAddress()
     QCOMPARE(lastSignInEmail(), QStringLiteral("bob@example.com"));
     QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
     quitProgram();
+}
+
+void TestSignInProgram::malformedUserReplyAtStartKeepsTheToken_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty 200") << QByteArray();
+    QTest::newRow("user without fields") << QByteArray(R"({"user":{}})");
+}
+
+// Bob's token is in the keyring from the last start, but the answer to it is no
+// user record: nobody is signed in, and the token stays for the next start.
+void TestSignInProgram::malformedUserReplyAtStartKeepsTheToken()
+{
+    QFETCH(QByteArray, body);
+    const QString token = CSecretServiceStore().lookup(QStringLiteral("remembered-access-token")).value;
+    QVERIFY(!token.isEmpty());
+    m_server->queueReply("GET", QStringLiteral("/users/me"), SScriptedReply::respond(200, body));
+    startProgram();
+    QVERIFY(m_runner->waitForLog("Logging in automatically using saved credentials", 30000));
+    // The answer was handled: a failure, or a sign-in it must not be. Each
+    // start begins a log file of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("Failed to log in (request id:") || log().contains("Logged in successfully"),
+                             30000);
+    QVERIFY(!log().contains("Logged in successfully"));
+    QVERIFY(log().contains("Invalid reply to the User info request"));
+    QVERIFY(waitForLogCount("the remembered access token is kept", 1));
+    QVERIFY(m_windows.waitAndFocus(kLoginSize).isValid());
+    const QByteArray text = log();
+    QVERIFY(!text.contains("activity without user"));
+    quitProgram();
+    QCOMPARE(CSecretServiceStore().lookup(QStringLiteral("remembered-access-token")).value, token);
 }
 
 // Bob's token is in the keyring from the last start, but the server has ended

@@ -335,7 +335,8 @@ void CLoginDialog::onRequestFinished(uint, std::shared_ptr<const SApiRequestResu
         logInfo(QStringLiteral("Login failure, server sent message: \"%1\"").arg(message));
     else if (result->responseCode == 401)
         text = tr("Invalid e-mail or password");
-    else if (result->responseCode == 500)
+    // A 2xx reply that failed could not be read or lacked what a sign-in needs.
+    else if (result->responseCode == 500 || (result->responseCode >= 200 && result->responseCode < 300))
         text = tr("Server error");
     if (!text.isEmpty()) {
         m_notificationPanel->showError(text, 5000);
