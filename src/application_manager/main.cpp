@@ -22,6 +22,7 @@
 #include "core/logging/log_files/LogFiles.h"
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
+#include "core/settings/SettingBounds.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,7 +31,6 @@
 #include <QFont>
 #include <QPalette>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -40,7 +40,7 @@ namespace {
 // values break every later start once they are in the settings file.
 bool isAcceptedScaleFactor(double factor)
 {
-    return std::isfinite(factor) && factor >= 0.5 && factor <= 4;
+    return factor > 0 && PN::Core::Settings::isAllowedValue(PN::Core::Settings::ScalingFactor, factor);
 }
 
 // Before the application object exists: an explicit Qt scaling variable wins
@@ -68,13 +68,8 @@ void applyScreenScaling(CAbstractSettingList& settings, QStringList& warnings)
                      .arg(text));
         return;
     }
-    double factor = scaling->value().toDouble();
-    if (factor != 0 && factor != -1 && !isAcceptedScaleFactor(factor)) {
-        warn(QStringLiteral("Ignoring the saved scaling factor '%1': the scale factor must be a number from 0.5 to 4")
-                 .arg(scaling->valueToString()));
-        scaling->reset();
-        factor = scaling->value().toDouble();
-    }
+    // The setting list read it within its bounds: -1, 0 or a factor.
+    const double factor = scaling->value().toDouble();
     if (factor == 0)
         qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     else if (factor != -1)
