@@ -125,9 +125,17 @@ int main(int argc, char** argv)
                      commandLineParser.errorMessage().toLocal8Bit().constData());
     }
 
-    // 6. Settings. reset-settings does not change which file is used.
+    // 6. Settings. reset-settings does not change which file is used. Only a
+    //    regular file (or none yet) will do: a FIFO would block the start for
+    //    ever, and a directory must not be replaced.
     const QString settingsFilePath =
         options.settingsFile.isEmpty() ? Util::defaultSettingsFilePath() : options.settingsFile;
+    if (const QString kind = Util::nonRegularFileKind(settingsFilePath); !kind.isEmpty()) {
+        logError(QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file. It is left "
+                                "as it is: move it away, or give the path of a regular file with --settings-file.")
+                     .arg(settingsFilePath, kind));
+        return 1;
+    }
     auto settingList = std::make_unique<CSettingList>(settingsFilePath);
 
     // 7. Screen scaling, before the application object exists. Warnings until
