@@ -120,9 +120,23 @@ int main(int argc, char** argv)
     const PN::SCommandLineOptions options = commandLineParser.options();
     if (!commandLineParser.errorMessage().isEmpty()) {
         // Said at once and plainly: a rejected option leaves every option off
-        // (a server endpoint given with it included).
-        std::fprintf(stderr, "pendulo: %s: all command-line options are ignored (see pendulo --help)\n",
-                     commandLineParser.errorMessage().toLocal8Bit().constData());
+        // (a server endpoint given with it included). Qt's text is a sentence.
+        QString reason = commandLineParser.errorMessage();
+        if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
+        std::fprintf(stderr, "pendulo: %s All command-line options are ignored (see pendulo --help).\n",
+                     reason.toLocal8Bit().constData());
+    }
+
+    // 5b. Help and version are read-only answers, given before anything else:
+    //     no display is needed, a running instance is not disturbed, and the
+    //     settings file is neither read nor written. Help wins.
+    if (options.showHelp || options.showVersion) {
+        // The usage line names the program as it was called.
+        const QCoreApplication console(argc, argv);
+        const QString text = options.showHelp ? commandLineParser.helpText() : Util::versionInformationText();
+        std::puts(text.toUtf8().constData());
+        return 0;
     }
 
     // 6. Settings. reset-settings does not change which file is used. Only a
@@ -169,16 +183,6 @@ int main(int argc, char** argv)
     //     crash during the start-up is reported too (without user or id yet).
     std::shared_ptr<CAbstractCrashReporter> crashReporter = PN::CrashReporting::createCrashReporter();
     crashReporter->init(PN::CrashReporting::crashReportUploadUrl());
-
-    // 13. Help and version, before any log file is opened. Help wins.
-    if (options.showHelp) {
-        std::puts(commandLineParser.helpText().toUtf8().constData());
-        return 0;
-    }
-    if (options.showVersion) {
-        std::puts(Util::versionInformationText().toUtf8().constData());
-        return 0;
-    }
 
     // 14. Log file (the previous one rotated first) and the start-up report.
     const QString logFile = options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile;
