@@ -22,6 +22,7 @@
 #include "core/logging/log_files/LogFiles.h"
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
+#include "core/settings/SettingBounds.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,7 +31,6 @@
 #include <QFont>
 #include <QPalette>
 
-#include <cmath>
 #include <malloc.h>
 #include <cstdio>
 #include <memory>
@@ -41,7 +41,7 @@ namespace {
 // values break every later start once they are in the settings file.
 bool isAcceptedScaleFactor(double factor)
 {
-    return std::isfinite(factor) && factor >= 0.5 && factor <= 4;
+    return factor > 0 && PN::Core::Settings::isAllowedValue(PN::Core::Settings::ScalingFactor, factor);
 }
 
 // Before the application object exists: an explicit Qt scaling variable wins
@@ -69,13 +69,8 @@ void applyScreenScaling(CAbstractSettingList& settings, QStringList& warnings)
                      .arg(text));
         return;
     }
-    double factor = scaling->value().toDouble();
-    if (factor != 0 && factor != -1 && !isAcceptedScaleFactor(factor)) {
-        warn(QStringLiteral("Ignoring the saved scaling factor '%1': the scale factor must be a number from 0.5 to 4")
-                 .arg(scaling->valueToString()));
-        scaling->reset();
-        factor = scaling->value().toDouble();
-    }
+    // The setting list read it within its bounds: -1, 0 or a factor.
+    const double factor = scaling->value().toDouble();
     if (factor == 0)
         qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     else if (factor != -1)
@@ -131,14 +126,36 @@ int main(int argc, char** argv)
     const PN::SCommandLineOptions options = commandLineParser.options();
     if (!commandLineParser.errorMessage().isEmpty()) {
         // Said at once and plainly: a rejected option leaves every option off
-        // (a server endpoint given with it included).
-        std::fprintf(stderr, "pendulo: %s: all command-line options are ignored (see pendulo --help)\n",
-                     commandLineParser.errorMessage().toLocal8Bit().constData());
+        // (a server endpoint given with it included). Qt's text is a sentence.
+        QString reason = commandLineParser.errorMessage();
+        if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
+        std::fprintf(stderr, "pendulo: %s All command-line options are ignored (see pendulo --help).\n",
+                     reason.toLocal8Bit().constData());
     }
 
-    // 6. Settings. reset-settings does not change which file is used.
+    // 5b. Help and version are read-only answers, given before anything else:
+    //     no display is needed, a running instance is not disturbed, and the
+    //     settings file is neither read nor written. Help wins.
+    if (options.showHelp || options.showVersion) {
+        // The usage line names the program as it was called.
+        const QCoreApplication console(argc, argv);
+        const QString text = options.showHelp ? commandLineParser.helpText() : Util::versionInformationText();
+        std::puts(text.toUtf8().constData());
+        return 0;
+    }
+
+    // 6. Settings. reset-settings does not change which file is used. Only a
+    //    regular file (or none yet) will do: a FIFO would block the start for
+    //    ever, and a directory must not be replaced.
     const QString settingsFilePath =
         options.settingsFile.isEmpty() ? Util::defaultSettingsFilePath() : options.settingsFile;
+    if (const QString kind = Util::nonRegularFileKind(settingsFilePath); !kind.isEmpty()) {
+        logError(QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file. It is left "
+                                "as it is: move it away, or give the path of a regular file with --settings-file.")
+                     .arg(settingsFilePath, kind));
+        return 1;
+    }
     auto settingList = std::make_unique<CSettingList>(settingsFilePath);
 
     // 7. Screen scaling, before the application object exists. Warnings until
@@ -172,16 +189,6 @@ int main(int argc, char** argv)
     //     crash during the start-up is reported too (without user or id yet).
     std::shared_ptr<CAbstractCrashReporter> crashReporter = PN::CrashReporting::createCrashReporter();
     crashReporter->init(PN::CrashReporting::crashReportUploadUrl());
-
-    // 13. Help and version, before any log file is opened. Help wins.
-    if (options.showHelp) {
-        std::puts(commandLineParser.helpText().toUtf8().constData());
-        return 0;
-    }
-    if (options.showVersion) {
-        std::puts(Util::versionInformationText().toUtf8().constData());
-        return 0;
-    }
 
     // 14. Log file (the previous one rotated first) and the start-up report.
     const QString logFile = options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile;

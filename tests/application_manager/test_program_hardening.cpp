@@ -2,7 +2,9 @@
 // settings file is kept and reported in the log, the database path variable,
 // credentials on the command line, a fatal error that nobody can click away
 // still ends on a termination signal, and a server that never stops sending
-// costs neither memory nor an open connection.
+// costs neither memory nor an open connection. Local files that cannot serve
+// (a full disk, a settings path that is no file, a damaged database) are named
+// with what is wrong and left as they are.
 #include "core/server/CMisbehavingHttpServer.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 using PN::Test::CProgramRunner;
 using PN::Test::FakeApiBackend;
@@ -247,6 +250,91 @@ private slots:
         QVERIFY2(result.logText.contains("Reply aborted: Reply body larger than 65536 bytes"), result.logText.constData());
         QVERIFY(result.logText.contains("The server did not answer the ping: Reply body larger than 65536 bytes"));
         QCOMPARE(result.exitCode, 0);
+    }
+
+    // With no room to create its lock file the program says so and ends at
+    // once; it once took that for another instance that did not answer.
+    void fullDiskAtFirstStart()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        runner.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(PN_FULL_DISK_SHIM));
+        runner.setEnvironment(QStringLiteral("PN_TEST_FULL_DISK_DIR"), runner.rootDir());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const SProgramResult result = runner.run({}, 30000);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(elapsed.elapsed() < 5000, "it waited for an instance that does not exist");
+        const QByteArray& errors = result.standardError;
+        QVERIFY2(errors.contains("Pendulo cannot start: its lock file '" + runner.rootDir().toUtf8() + "/run/"), errors);
+        QVERIFY2(errors.contains("could not be created: No space left on device"), errors);
+        QVERIFY(!errors.contains("already running"));
+    }
+
+    // Only a regular file (or none yet) is a settings file. A FIFO once
+    // blocked the start for ever; a directory was replaced by defaults and its
+    // mode changed.
+    void settingsPathThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("given");   // by --settings-file; else the default path
+        QTest::newRow("FIFO given") << QStringLiteral("a FIFO (named pipe)") << true;
+        QTest::newRow("directory at the default path") << QStringLiteral("a directory") << false;
+    }
+
+    void settingsPathThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, given);
+        CProgramRunner runner;
+        prepare(runner);
+        const QString path = given ? runner.homeDir() + QStringLiteral("/pendulo.ini")
+                                   : runner.configDir() + QStringLiteral("/Pendulo/settings.ini");
+        const QString inside = path + QStringLiteral("/keep.txt");
+        if (kind.startsWith(QLatin1String("a FIFO"))) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        } else {
+            QVERIFY(writeFile(inside, "mine\n", 0644));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+        }
+        const SProgramResult result =
+            runner.run(given ? QStringList{QStringLiteral("--settings-file"), path} : QStringList{}, 20000);
+        QVERIFY2(result.finished, "the start blocked");
+        QCOMPARE(result.exitCode, 1);
+        const QByteArray expected = QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file")
+                                        .arg(path, kind)
+                                        .toUtf8();
+        QVERIFY2(result.standardError.contains(expected), result.standardError.constData());
+        // Touched in no way.
+        QCOMPARE(modeBits(path), kind.startsWith(QLatin1String("a FIFO")) ? 0644 : 0755);
+        if (!given) {
+            QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+            QCOMPARE(modeBits(inside), 0644);
+        }
+        QVERIFY(!QFile::exists(runner.logFilePath()));
+    }
+
+    // A damaged database file is named as such, with its path, instead of the
+    // statement that happened to fail first.
+    void damagedDatabaseIsNamed()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        const QString database = runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db");
+        QVERIFY(writeFile(database, QByteArray(8192, 'x'), 0600));
+        QVERIFY(runner.start({}));
+        QVERIFY(runner.waitForLog("A fatal error has occurred"));
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(5000);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.logText.contains("The database file '" + database.toUtf8() + "' is damaged or is not a database"),
+                 result.logText.constData());
+        QVERIFY(result.logText.contains("file is not a database"));
+        QVERIFY(!result.logText.contains("Failed to lock the database"));
+        QFile kept(database);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray(8192, 'x'));
     }
 
     // A corrupt database file is fatal; the box that says so waits for a

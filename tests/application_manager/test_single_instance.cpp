@@ -14,6 +14,13 @@
 using PN::Test::CProgramRunner;
 using PN::Test::SProgramResult;
 
+namespace {
+
+// What a signed-out instance started minimized does when a start hands over.
+const QByteArray kHandOverShown = "Showing login dialog";
+
+} // namespace
+
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
@@ -64,30 +71,47 @@ private slots:
         m_first.reset();
     }
 
-    void secondStartHandsOverAndEnds_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("plain") << QStringList();
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")};
-        QTest::newRow("version") << QStringList{QStringLiteral("--version")};
-    }
-
     void secondStartHandsOverAndEnds()
     {
-        QFETCH(QStringList, arguments);
         // The second instance must not write back the values it read: the
         // running one may change the file meanwhile. The first writes its file
         // only when it ends, so any file now would be the second one's.
         const QString settingsFile = m_first->configDir() + QStringLiteral("/Pendulo/settings.ini");
         QVERIFY(!QFile::exists(settingsFile));
         auto second = sibling();
-        const SProgramResult result = second->run(arguments, 15000);
+        const SProgramResult result = second->run({}, 15000);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(!QFile::exists(settingsFile), "the second instance wrote the settings file");
-        QVERIFY2(!result.standardOutput.contains("Usage:"), result.standardOutput.constData());
-        QVERIFY(!result.standardOutput.contains("1.7.7"));
         QCOMPARE(log().count("Log started"), 1);   // the second one opened no log
+        // The running instance took it: it shows its window.
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(kHandOverShown), 10000);
+        QVERIFY(stillRunning(*m_first));
+    }
+
+    // Help and version are read-only requests: answered by the second start
+    // itself, with the running instance and the settings file left alone.
+    void helpAndVersionWhileAnInstanceRuns_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage: ");
+        QTest::newRow("version") << QStringLiteral("--version") << QByteArray("Pendulo version 1.7.7\n");
+    }
+
+    void helpAndVersionWhileAnInstanceRuns()
+    {
+        QFETCH(QString, option);
+        QFETCH(QByteArray, expected);
+        const QString settingsFile = m_first->configDir() + QStringLiteral("/Pendulo/settings.ini");
+        auto second = sibling();
+        const SProgramResult result = second->run({option}, 15000);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.standardOutput.contains(expected), result.standardOutput.constData());
+        QVERIFY2(!QFile::exists(settingsFile), "the second start wrote the settings file");
+        QCOMPARE(log().count("Log started"), 1);
+        QVERIFY2(!log().contains(kHandOverShown), "the running instance was handed over to");
         QVERIFY(stillRunning(*m_first));
     }
 

@@ -30,6 +30,14 @@ void appendErrorTexts(QString& text, const QSqlError& error)
         text += QLatin1Char('\n');
 }
 
+// SQLite's primary codes for a file that is no database (26) or a damaged one (11).
+bool isDamagedDatabase(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
+}
+
 } // namespace
 
 CDatabaseWorker::CDatabaseWorker(const QString& storageDirectory, di::Deps<CAbstractErrorHandler> deps)
@@ -158,7 +166,12 @@ void CDatabaseWorker::reportFatal(const QString& text)
 void CDatabaseWorker::fatalSqlError(const QString& message, const QSqlQuery& query)
 {
     ++m_failures;
-    QString text = message + QLatin1String(".\n");
+    // A damaged file fails whatever statement comes first: name the file, not the statement.
+    QString text = isDamagedDatabase(query.lastError()) || isDamagedDatabase(m_db.lastError())
+                       ? tr("The database file '%1' is damaged or is not a database. Pendulo cannot use it: move it "
+                            "away (it may hold time not yet synced) and start Pendulo again.\n")
+                             .arg(QDir::toNativeSeparators(m_db.databaseName()))
+                       : message + QLatin1String(".\n");
     appendErrorTexts(text, query.lastError());
     appendErrorTexts(text, m_db.lastError());
     reportFatal(text);

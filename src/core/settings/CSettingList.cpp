@@ -3,6 +3,7 @@
 #include "core/logging/Log.h"
 #include "core/settings/CSecretServiceStore.h"
 #include "core/settings/CSecretSetting.h"
+#include "core/settings/SettingBounds.h"
 #include "core/settings/SettingCores.h"
 
 #include <QDateTime>
@@ -81,6 +82,12 @@ void CSettingList::load()
     QVariantList parts{QStringLiteral("Settings:")};
     for (CSetting* setting : std::as_const(m_settings)) {
         setting->read(*settings);
+        if (setting->value().isValid() && !isAllowedValue(setting->id(), setting->value())) {
+            warnAtLoad(QStringLiteral("The settings file holds '%1' for '%2', which must be %3: the default %4 is used")
+                           .arg(setting->valueToString(), setting->key(), allowedValuesText(setting->id()),
+                                setting->defaultValue().toString()));
+            setting->setValue(setting->defaultValue(), false);
+        }
         if (!setting->value().isValid() && setting->defaultValue().isValid())
             setting->setValue(setting->defaultValue(), false);
         parts << QStringLiteral("%1: %2").arg(setting->key(), setting->valueForLog());

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QShowEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <algorithm>
@@ -28,6 +29,12 @@ CBasicWindowQt::~CBasicWindowQt() = default;
 
 void CBasicWindowQt::close()
 {
+    // Closing sends a close event, and a window whose closeEvent closes (so
+    // that the title bar's close takes the same way) comes back here: the
+    // close that runs is the only one, logged once.
+    if (m_closing)
+        return;
+    const QScopedValueRollback<bool> closing(m_closing, true);
     CWinUtil::logWindowEvent(QStringLiteral("Closing"), windowType(), QVariant());
     if (m_delegate)
         m_delegate->closeWindow(*this);

@@ -41,6 +41,31 @@ private slots:
             QVERIFY2(output.contains(text), text);
         QVERIFY(!output.contains("Build Information"));
         QVERIFY(!QFile::exists(runner.logFilePath()));
+        // A read-only request: the settings file is not written.
+        QVERIFY(!QFile::exists(runner.configDir() + QStringLiteral("/Pendulo/settings.ini")));
+    }
+
+    // Help and version need no display.
+    void withoutDisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("--help") << QStringLiteral("--help") << QByteArray("Usage: ");
+        QTest::newRow("--version") << QStringLiteral("--version") << QByteArray("Pendulo version 1.7.7\n");
+    }
+
+    void withoutDisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QByteArray, expected);
+        PN::Test::CProgramRunner runner;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            runner.unsetEnvironment(QString::fromLatin1(name));
+        const PN::Test::SProgramResult result = runner.run({option});
+        QVERIFY(result.finished);
+        QVERIFY2(!result.crashed, result.standardError.constData());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.standardOutput.contains(expected), result.standardOutput.constData());
     }
 
     void version_data()
@@ -84,6 +109,10 @@ private slots:
         QVERIFY(result.started);
         QVERIFY(!result.standardOutput.contains("Build Information"));
         QVERIFY(!result.standardOutput.contains("Usage:"));
+        // Qt's reason as it gives it, then ours, each a sentence.
+        QVERIFY2(result.standardError.contains("pendulo: Unknown option 'no-such-option'. All command-line options are "
+                                               "ignored (see pendulo --help).\n"),
+                 result.standardError.constData());
     }
 };
 

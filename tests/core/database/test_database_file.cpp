@@ -177,9 +177,9 @@ void TestDatabaseFile::faults_data()
     QTest::newRow("locked by another process")
         << QStringLiteral("locked") << QStringLiteral("Failed to lock the database, query = PRAGMA journal_mode = \"WAL\";.\n")
         << QStringLiteral("database is locked");
-    QTest::newRow("not a database") << QStringLiteral("garbage")
-                                    << QStringLiteral("Failed to lock the database, query = PRAGMA journal_mode = \"WAL\";.\n")
-                                    << QStringLiteral("file is not a database");
+    // Named as such, whatever statement fails first (the path is in the program's test).
+    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("The database file '")
+                                    << QStringLiteral("Pendulo.db' is damaged or is not a database");
     QTest::newRow("directory in place of the file")
         << QStringLiteral("directory") << QStringLiteral("Could not connect to local storage database.\n")
         << QStringLiteral("unable to open database file");

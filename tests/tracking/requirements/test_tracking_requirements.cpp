@@ -164,6 +164,7 @@ private slots:
         QTest::addColumn<int>("interval");
         QTest::addColumn<bool>("randomized");
         QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<bool>("warned");   // the demanded interval is refused
         const QString back = QStringLiteral("Applying tracking requirements:\nAllow screenshots: false\n"
                                             "Screenshots interval: 20 minutes\nRandomized tracking: true\n"
                                             "Track keyboard hits: false\nTrack mouse clicks: false");
@@ -171,16 +172,24 @@ private slots:
             << demands(true, 0, false, false)
             << QStringLiteral("Applying tracking requirements:\nAllow screenshots: true\n"
                               "Track keyboard hits: false\nTrack mouse clicks: false")
-            << true << 20 << true << false;
-        QTest::newRow("nothing demanded") << QJsonObject() << QString() << false << 20 << true << false;
+            << true << 20 << true << false << false;
+        QTest::newRow("nothing demanded") << QJsonObject() << QString() << false << 20 << true << false << false;
         QTest::newRow("only manual entries refused")
-            << QJsonObject{{QStringLiteral("manual_time_entry"), false}} << back << false << 20 << true << false;
+            << QJsonObject{{QStringLiteral("manual_time_entry"), false}} << back << false << 20 << true << false << false;
         QTest::newRow("keyboard only")
             << demands(false, 0, true, false)
             << QStringLiteral("Applying tracking requirements:\nAllow screenshots: false\n"
                               "Screenshots interval: 20 minutes\nRandomized tracking: true\n"
                               "Track keyboard hits: true\nTrack mouse clicks: false")
-            << false << 20 << true << true;
+            << false << 20 << true << true << false;
+        // A demanded interval the user could not choose is not imposed (it
+        // once drove the proof timer past the int range, or to every 200 ms).
+        const QString screenshotsOnly = QStringLiteral("Applying tracking requirements:\nAllow screenshots: true\n"
+                                                       "Track keyboard hits: false\nTrack mouse clicks: false");
+        QTest::newRow("interval 2147483647") << demands(true, 2147483647, false, false) << screenshotsOnly << true << 20
+                                             << true << false << true;
+        QTest::newRow("interval 7, no choice") << demands(true, 7, false, false) << screenshotsOnly << true << 20
+                                               << true << false << true;
     }
 
     void whatIsAppliedForWhichDemands()
@@ -199,6 +208,10 @@ private slots:
         QCOMPARE(applyLines, applyText.isEmpty() ? 0 : 1);
         if (!applyText.isEmpty())
             QCOMPARE(log.count(applyText), 1);
+        const int demanded = projectDemands.value(QStringLiteral("screenshots_interval")).toInt();
+        QFETCH(bool, warned);
+        QCOMPARE(log.texts().filter(QStringLiteral("requires a screenshots interval of %1 minutes").arg(demanded)).size(),
+                 warned ? 1 : 0);
         QTEST(app.settings->setting(TakeScreenshots)->value().toBool(), "screenshots");
         QTEST(app.settings->setting(TrackingInterval)->value().toInt(), "interval");
         QTEST(app.settings->setting(RandomizedTracking)->value().toBool(), "randomized");

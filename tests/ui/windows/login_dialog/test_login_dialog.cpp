@@ -1,6 +1,7 @@
 // The login dialog through its real widgets, with the real CUser against the
 // fake API server.
 #include "core/settings/SettingIds.h"
+#include "support/LogCapture.h"
 #include "support/RecordingUsageTracker.h"
 #include "support/UserFixture.h"
 #include "support/XdgOpenStub.h"
@@ -115,12 +116,23 @@ void TestLoginDialog::signInNeedsBothFieldsAndReturnMoves()
     QTest::keyClicks(edit("m_regularPassword"), QStringLiteral("secret"));
     QVERIFY(signIn->isEnabled());
     QSignalSpy signedIn(m_fixture->user.get(), &CUser::signedIn);
+    LogCapture log;
     QTest::keyClick(edit("m_regularPassword"), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, 20000);
     QCOMPARE(sentEmail(), QStringLiteral("ann@example.com"));
     // Signed in by the keyboard: no button event.
     QVERIFY(!m_tracker->events.contains(QStringLiteral("Button/Sign In")));
     QTRY_VERIFY(!m_dialog->QWidget::isVisible());
+    // One sign-in, one close.
+    QCOMPARE(log.count(QStringLiteral("Closing login dialog")), 1);
+
+    // Closed from the title bar (its close event) it is logged once as well.
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    log.clear();
+    QVERIFY(m_dialog->QWidget::close());
+    QVERIFY(!m_dialog->QWidget::isVisible());
+    QCOMPARE(log.count(QStringLiteral("Closing login dialog")), 1);
 }
 
 void TestLoginDialog::loginOutcomes_data()

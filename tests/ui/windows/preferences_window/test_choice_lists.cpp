@@ -1,6 +1,7 @@
 // The preference choice lists in normal mode, in developer test mode and with a
 // tracking-interval override; the mode is read from the environment as at start.
 #include "core/common/DeveloperEnvironment.h"
+#include "core/settings/SettingBounds.h"
 #include "ui/windows/preferences_window/ChoiceLists.h"
 
 #include <QTest>
@@ -176,6 +177,41 @@ private slots:
         const ChoiceItemList items = listers[list]();
         const int index = indexOfChoiceValue(items, stored);
         QCOMPARE(index < 0 ? QString() : items.at(index).text, expectedText);
+    }
+
+    // A value read from the settings file is kept exactly when the window
+    // offers it: the bounds of the settings and the lists agree.
+    void boundsAgreeWithTheLists_data()
+    {
+        QTest::addColumn<QByteArray>("testMode");
+        QTest::newRow("normal") << QByteArray();
+        QTest::newRow("test mode") << QByteArray("1");
+    }
+
+    void boundsAgreeWithTheLists()
+    {
+        using namespace PN::Core::Settings;
+        QFETCH(QByteArray, testMode);
+        setMode(testMode, QByteArray());
+        const QList<QPair<Id, Lister>> lists{{TrackingInterval, trackingIntervalChoices},
+                                             {ActivityDescriptionInterval, activityUpdateIntervalChoices},
+                                             {ActivityDescriptionInterval, reminderIntervalChoices},
+                                             {ImageReviewingTime, imageReviewTimeChoices},
+                                             {IdleTimeout, idleTimeoutChoices}};
+        QList<double> probes{-1, 0, 0.001, 1, 3, 7, 20, 45, 90, 120, 2147483647};
+        setMode("1", QByteArray());
+        for (const auto& [id, lister] : lists)
+            for (const SChoiceItem& item : lister())
+                probes.append(item.value.toDouble());
+        setMode(testMode, QByteArray());
+        for (const auto& [id, lister] : lists) {
+            const ChoiceItemList items = lister();
+            for (const double probe : std::as_const(probes))
+                QVERIFY2(isAllowedValue(id, probe) == (indexOfChoiceValue(items, probe) >= 0),
+                         qPrintable(QStringLiteral("setting %1, value %2").arg(int(id)).arg(probe)));
+        }
+        for (const SChoiceItem& item : scalingFactorChoices())
+            QVERIFY(isAllowedValue(ScalingFactor, item.value));
     }
 
     void testModeQuarterMinuteMatches()

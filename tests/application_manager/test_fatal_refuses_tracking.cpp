@@ -1,0 +1,81 @@
+// While the message box of a fatal error is up (a full disk: nothing can be
+// stored), the tray, the hot keys and the windows must not start or stop
+// tracking any more: the tracking manager of the composition root refuses
+// every command. The real error handler shows its box; the commands come while
+// it is up, then the box is closed and the exit exception ends the handling.
+#include "application_manager/CErrorHandler.h"
+#include "core/common/Exceptions.h"
+#include "support/AppFixture.h"
+#include "support/LogCapture.h"
+#include "tracking/manager/CAbstractTrackingManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace PN::Test;
+
+class TestFatalRefusesTracking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandsAreRefusedWhileTheFatalErrorIsUp()
+    {
+        AppFixture app;
+        const int apollo = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        const int gemini = app.backend->addProject(QStringLiteral("Gemini"), app.userId);
+        app.start();
+        app.signIn();
+        const auto tracking = app.manager->trackingManager();
+        const auto handler = std::dynamic_pointer_cast<CErrorHandler>(app.manager->errorHandler());
+        QVERIFY(handler);
+        handler->setApplicationManager(app.manager);
+
+        tracking->requestStart(apollo, QStringLiteral("Landing"), true);
+        QVERIFY(tracking->isTracking());
+        const int activity = tracking->activityId();
+
+        LogCapture log;
+        bool boxSeen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() || boxSeen)
+                    continue;
+                boxSeen = true;
+                // What the tray menu, the hot keys and the idle monitor would do.
+                tracking->requestStop();
+                tracking->suspend();
+                tracking->submitNewActivity(QStringLiteral("Orbit"));
+                tracking->startTrackingWithLastActivity(gemini);
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start(20);
+        try {
+            handler->fatal(QStringLiteral("Failed to write data to database.\ndatabase or disk is full"));
+            QFAIL("the fatal error did not end with the exit exception");
+        } catch (const PN::Exceptions::CExitApplicationException& exit) {
+            QCOMPARE(exit.exitCode, 1);
+        }
+        QVERIFY(boxSeen);
+
+        // Nothing changed: the same project, the same activity, still running.
+        QVERIFY(tracking->isTracking());
+        QVERIFY(!tracking->isSuspended());
+        QCOMPARE(tracking->projectId(), apollo);
+        QCOMPARE(tracking->activityId(), activity);
+        for (const char* command : {"Tracking stop", "Tracking suspend", "New activity", "Tracking start"})
+            QCOMPARE(log.count(QStringLiteral("%1 refused: a fatal error has occurred, nothing can be stored")
+                                   .arg(QLatin1String(command))),
+                     1);
+        QCOMPARE(log.count(QStringLiteral("Tracking stop requested (project id: %1)").arg(apollo)), 0);
+        QCOMPARE(log.count(QStringLiteral("Tracking start requested (project id: %1)").arg(gemini)), 0);
+    }
+};
+
+QTEST_MAIN(TestFatalRefusesTracking)
+#include "test_fatal_refuses_tracking.moc"
