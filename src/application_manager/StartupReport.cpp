@@ -52,7 +52,7 @@ void logEnvironment()
             parts << QStringLiteral("%1: %2").arg(name, loggedValue(name, value));
     }
     if (parts.size() > 1)
-        logMessage(3, parts);
+        logMessage(LogLevel::Info, parts);
 }
 
 void logMemory()
@@ -70,7 +70,7 @@ void logMemory()
 void logPrimaryDisk()
 {
     const QStorageInfo root = QStorageInfo::root();
-    logMessage(3, {QStringLiteral("Primary disk report:"), QStringLiteral("Name: %1").arg(root.name()),
+    logMessage(LogLevel::Info, {QStringLiteral("Primary disk report:"), QStringLiteral("Name: %1").arg(root.name()),
                    QStringLiteral("Path: %1").arg(root.rootPath()),
                    QStringLiteral("Is read-only: %1").arg(yesNo(root.isReadOnly())),
                    QStringLiteral("File system type: %1").arg(QString::fromUtf8(root.fileSystemType())),
@@ -115,7 +115,7 @@ void writeStartupReport(const SStartupReportInput& input)
     logInfo(QStringLiteral("Local storage directory: %1").arg(Util::defaultLocalStorageDirectory()));
     logInfo(QStringLiteral("Breakpad processor URL: %1").arg(Util::crashReportUrlForLog(input.crashReportUploadUrl)));
 
-    logMessage(3, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
+    logMessage(LogLevel::Info, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
 }
 
 void logScreens()
@@ -137,7 +137,7 @@ void logScreens()
                      .arg(screen.physicalDotsPerInch, 0, 'g', QLocale::FloatingPointShortest)
                      .arg(screen.devicePixelRatio, 0, 'g', QLocale::FloatingPointShortest);
     }
-    logMessage(3, parts);
+    logMessage(LogLevel::Info, parts);
 }
 
 void connectScreenHandlers(QObject* context)

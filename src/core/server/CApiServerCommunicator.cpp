@@ -186,7 +186,7 @@ void CApiServerCommunicator::logReply(const CAbstractApiRequest* apiRequest, QNe
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 422)
         return;
-    logMessage(5, {
+    logMessage(LogLevel::Error, {
         QStringLiteral("Server returned error 422 (unprocessable entry) for the following request"),
         QStringLiteral("ID: %1").arg(apiRequest->requestId()),
         QStringLiteral("Type: %1").arg(apiRequest->typeName()),

@@ -85,7 +85,7 @@ void CSettingList::load()
             setting->setValue(setting->defaultValue(), false);
         parts << QStringLiteral("%1: %2").arg(setting->key(), setting->valueForLog());
     }
-    logMessage(3, parts);
+    logMessage(LogLevel::Info, parts);
 
     reportSettingsStatus(*settings, Access::Reading);
     delete settings;

@@ -149,7 +149,7 @@ void CActivityManager::removeActivities(const std::vector<ActivityId>& ids)
     removed.prepend(QStringLiteral("Removed %1 %2:")
                         .arg(removed.size())
                         .arg(plural(std::size_t(removed.size()), "activity", "activities")));
-    logMessage(3, removed);
+    logMessage(LogLevel::Info, removed);
     emit storedDurationChanged();
 }
 
@@ -189,7 +189,7 @@ void CActivityManager::reset(PN::Api::SUserInfo userInfo)
                            .arg(plural(m_activities.size(), "activity", "activities"), userInfo.email, userInfo.name)};
     for (const auto& [id, row] : m_activities)
         parts.append(QString::number(id));
-    logMessage(3, parts);
+    logMessage(LogLevel::Info, parts);
 }
 
 void CActivityManager::clear()
