@@ -343,8 +343,8 @@ void CProjectList::applyReceivedList(uint requestId, const ProjectList& received
     emit projectListReceived();
     // Creates held back for projects that seemed gone may go out again: the
     // list has been checked with the server.
-    QMetaObject::invokeMethod(m_deps.get<CAbstractActivityDispatcher>().get(), "releaseHeldProjects",
-                              Qt::AutoConnection);
+    CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
+    QMetaObject::invokeMethod(dispatcher, [dispatcher] { dispatcher->releaseHeldProjects(); }, Qt::AutoConnection);
 }
 
 void CProjectList::onProjectDeleted(ProjectId projectId)

@@ -82,7 +82,7 @@ uint CApiServerCommunicator::sendRequest(CAbstractApiRequest* apiRequest, uint t
     // would ever release it.
     connect(reply, &QObject::destroyed, this, [this, reply] { delete m_pendingRequests.take(reply); });
     m_pendingRequests.insert(reply, apiRequest);
-    connect(reply, &QNetworkReply::finished, this, &CApiServerCommunicator::onNetworkReplyFinished);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onNetworkReplyFinished(reply); });
     return apiRequest->requestId();
 }
 
@@ -100,11 +100,8 @@ void CApiServerCommunicator::clear()
     }
 }
 
-void CApiServerCommunicator::onNetworkReplyFinished()
+void CApiServerCommunicator::onNetworkReplyFinished(QNetworkReply* reply)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
     const auto it = m_pendingRequests.find(reply);
     if (it == m_pendingRequests.end())
         return;

@@ -54,7 +54,8 @@ void CSettingList::createSettings()
         }
         CSetting* setting = isSecret(id) ? new CSecretSetting(core, m_secretStore, secretLabel(id)) : new CSetting(core);
         m_settings.insert(id, setting);
-        connect(setting, &CSetting::changed, this, &CSettingList::onSettingChanged);
+        connect(setting, &CSetting::changed, this,
+                [this, setting](const QVariant& value) { onSettingChanged(setting, value); });
     }
 }
 
@@ -190,10 +191,8 @@ void CSettingList::reportSettingsStatus(const QSettings& settings, Access access
     }
 }
 
-void CSettingList::onSettingChanged(const QVariant& value)
+void CSettingList::onSettingChanged(CSetting* setting, const QVariant& value)
 {
-    auto* setting = qobject_cast<CSetting*>(sender());
-    if (!setting) return;
 
     logInfo(QStringLiteral("Setting option '%1' to '%2'").arg(setting->key(), setting->valueForLog()));
     emit settingChanged(setting->id(), value);

@@ -200,7 +200,8 @@ void CActivityManager::clear()
 void CActivityManager::requestSync()
 {
     if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable() && !m_deps.get<CUser>()->isOffline()) {
-        QMetaObject::invokeMethod(m_deps.get<CAbstractActivityDispatcher>().get(), "sync", Qt::AutoConnection);
+        CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
+        QMetaObject::invokeMethod(dispatcher, [dispatcher] { dispatcher->sync(); }, Qt::AutoConnection);
         return;
     }
     m_syncPending = true;
