@@ -10,5 +10,5 @@ class CAboutDialog : public CBasicWindowQt, public Ui::CAboutDialog
 public:
     explicit CAboutDialog(QWidget* parent = nullptr);
 
-    int windowType() const override { return 7; }
+    WindowType windowType() const override { return WindowType::About; }
 };
