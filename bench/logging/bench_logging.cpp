@@ -66,7 +66,7 @@ SResult benchLogThreads()
         for (int i = 0; i < kEntriesPerThread; ++i) {
             const QVariantList parts{entryText(t, i)};
             const auto start = std::chrono::steady_clock::now();
-            logMessage(3, parts);
+            logMessage(LogLevel::Info, parts);
             ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         }
         callerNs += ns;
@@ -84,7 +84,7 @@ SResult benchLogMainThread()
     for (int i = 0; i < count; ++i) {
         const QVariantList parts{entryText(0, i)};
         const auto start = std::chrono::steady_clock::now();
-        logMessage(3, parts);
+        logMessage(LogLevel::Info, parts);
         ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     }
     return {"logMessage, logger's own thread (direct)", count, wall.nsecsElapsed() / 1e9, double(ns) / count};

@@ -3,6 +3,7 @@
 #include "application_manager/CApplicationManager.h"
 
 #include "application_manager/CAbstractSoftwareUpdater.h"
+#include "application_manager/CSingleApplication.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
 #include "core/projects/CAbstractManualTimeEntrySubmitter.h"
@@ -35,6 +36,10 @@ void CApplicationManager::createGuiManager(bool showWindows)
         m_deps.get<CAbstractErrorHandler>(), m_usageTracker, m_uploadMonitor, m_internetDetector, m_databaseManager,
         m_trackingRequirementsManager, m_networkAccessManager, m_activityManager));
     m_guiManager->init();
+    // A second instance announces itself through the application object.
+    if (auto* application = qobject_cast<CSingleApplication*>(QCoreApplication::instance()))
+        connect(application, &CSingleApplication::messageReceived, m_guiManager.get(),
+                &CGuiManager::showMainOrLoginWindow);
     m_guiManager->start(showWindows);
 }
 

@@ -85,7 +85,7 @@ void CApplicationManager::setUpServerCommunication(const QString& endpoint)
     const bool valid = !text.isEmpty() && url.isValid() && !url.isRelative() && !url.host().isEmpty()
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
     if (!valid) {
-        logMessage(7, {QStringLiteral("Invalid API server URL set: %1. Aborting.").arg(Util::urlWithoutCredentials(text))});
+        logMessage(LogLevel::Fatal, {QStringLiteral("Invalid API server URL set: %1. Aborting.").arg(Util::urlWithoutCredentials(text))});
         PN::Exceptions::exitApplication(1);
     }
     logInfo(QStringLiteral("API Server URL: %1").arg(Util::urlWithoutCredentials(text)));

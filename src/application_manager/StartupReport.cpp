@@ -54,7 +54,7 @@ void logEnvironment()
             parts << QStringLiteral("%1: %2").arg(name, loggedValue(name, value));
     }
     if (parts.size() > 1)
-        logMessage(3, parts);
+        logMessage(LogLevel::Info, parts);
 }
 
 void logMemory()
@@ -72,7 +72,7 @@ void logMemory()
 void logPrimaryDisk()
 {
     const QStorageInfo root = QStorageInfo::root();
-    logMessage(3, {QStringLiteral("Primary disk report:"), QStringLiteral("Name: %1").arg(root.name()),
+    logMessage(LogLevel::Info, {QStringLiteral("Primary disk report:"), QStringLiteral("Name: %1").arg(root.name()),
                    QStringLiteral("Path: %1").arg(root.rootPath()),
                    QStringLiteral("Is read-only: %1").arg(yesNo(root.isReadOnly())),
                    QStringLiteral("File system type: %1").arg(QString::fromUtf8(root.fileSystemType())),
@@ -157,7 +157,7 @@ void writeStartupReport(const SStartupReportInput& input)
     // takes a good part of the start-up: the first window does not wait for
     // them. The logger is shared by all threads.
     QThreadPool::globalInstance()->start([] {
-        logMessage(3, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
+        logMessage(LogLevel::Info, QVariantList{QStringLiteral("Default browser info:")} + Util::defaultBrowserInfo());
     });
 }
 
@@ -180,7 +180,7 @@ void logScreens()
                      .arg(screen.physicalDotsPerInch, 0, 'g', QLocale::FloatingPointShortest)
                      .arg(screen.devicePixelRatio, 0, 'g', QLocale::FloatingPointShortest);
     }
-    logMessage(3, parts);
+    logMessage(LogLevel::Info, parts);
 }
 
 void connectScreenHandlers(QObject* context)

@@ -27,8 +27,9 @@ const QString& fileEngineName()
 
 }  // namespace
 
-void logMessage(int level, const QVariantList& parts)
+void logMessage(LogLevel logLevel, const QVariantList& parts)
 {
+    const int level = qToUnderlying(logLevel);
     if (!s_loggingEnabled.load(std::memory_order_relaxed)) return;
     QxtLogger* logger = QxtLogger::loggerInstance();
     // Out-of-range numbers break the callers' contract; they are dropped
@@ -80,10 +81,10 @@ void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 {
     Q_UNUSED(context);
     switch (type) {
-    case QtInfoMsg: logMessage(3, {message}); break;
-    case QtWarningMsg: logMessage(4, {message}); break;
-    case QtCriticalMsg: logMessage(6, {message}); break;
-    case QtFatalMsg: logMessage(7, {message}); break;
+    case QtInfoMsg: logMessage(LogLevel::Info, {message}); break;
+    case QtWarningMsg: logMessage(LogLevel::Warning, {message}); break;
+    case QtCriticalMsg: logMessage(LogLevel::Critical, {message}); break;
+    case QtFatalMsg: logMessage(LogLevel::Fatal, {message}); break;
     default: break;  // debug output stays out of the log
     }
 }

@@ -1,18 +1,30 @@
 #pragma once
-// The one program-wide log call. Levels: 0 none, 1 trace, 2 debug, 3 info,
-// 4 warning, 5 error, 6 critical, 7 fatal, 8 write. Safe from any thread.
+// The one program-wide log call. Safe from any thread.
 #include <QString>
 #include <QVariantList>
 #include <QtGlobal>
 
-void logMessage(int level, const QVariantList& parts);
+// The levels, numbered by their position among the logger's own levels.
+enum class LogLevel : int {
+    None = 0,
+    Trace = 1,
+    Debug = 2,
+    Info = 3,
+    Warning = 4,
+    Error = 5,
+    Critical = 6,
+    Fatal = 7,
+    Write = 8,
+};
 
-inline void logInfo(const QString& text) { logMessage(3, {text}); }
-inline void logInfo(const char* text) { logMessage(3, {QString::fromUtf8(text)}); }
-inline void logWarning(const QString& text) { logMessage(4, {text}); }
-inline void logWarning(const char* text) { logMessage(4, {QString::fromUtf8(text)}); }
-inline void logError(const QString& text) { logMessage(5, {text}); }
-inline void logError(const char* text) { logMessage(5, {QString::fromUtf8(text)}); }
+void logMessage(LogLevel level, const QVariantList& parts);
+
+inline void logInfo(const QString& text) { logMessage(LogLevel::Info, {text}); }
+inline void logInfo(const char* text) { logMessage(LogLevel::Info, {QString::fromUtf8(text)}); }
+inline void logWarning(const QString& text) { logMessage(LogLevel::Warning, {text}); }
+inline void logWarning(const char* text) { logMessage(LogLevel::Warning, {QString::fromUtf8(text)}); }
+inline void logError(const QString& text) { logMessage(LogLevel::Error, {text}); }
+inline void logError(const char* text) { logMessage(LogLevel::Error, {QString::fromUtf8(text)}); }
 
 // Returns the previous value.
 bool setLoggingEnabled(bool on);

@@ -325,7 +325,7 @@ void CProjectList::applyReceivedList(uint requestId, const ProjectList& received
         QList<ProjectId> ids;
         for (const auto& entry : removed)
             ids.append(entry.id);
-        logMessage(3, {QStringLiteral("Deleted project(s) detected: (count: %1)").arg(removed.size()),
+        logMessage(LogLevel::Info, {QStringLiteral("Deleted project(s) detected: (count: %1)").arg(removed.size()),
                        QStringLiteral("IDs: %1").arg(idsText(ids))});
     }
 
@@ -333,7 +333,7 @@ void CProjectList::applyReceivedList(uint requestId, const ProjectList& received
     if (m_deps.get<CAbstractActivityManager>()->hasOfflineActivities())
         m_items.append(offlineProject());
     m_items.append(received);
-    logMessage(3, {QStringLiteral("Project list received from the server (request id: %1, list size: %2)")
+    logMessage(LogLevel::Info, {QStringLiteral("Project list received from the server (request id: %1, list size: %2)")
                        .arg(requestId)
                        .arg(m_items.size()),
                    QStringLiteral("IDs: %1").arg(idsText(idsOf(m_items)))});
@@ -343,8 +343,8 @@ void CProjectList::applyReceivedList(uint requestId, const ProjectList& received
     emit projectListReceived();
     // Creates held back for projects that seemed gone may go out again: the
     // list has been checked with the server.
-    QMetaObject::invokeMethod(m_deps.get<CAbstractActivityDispatcher>().get(), "releaseHeldProjects",
-                              Qt::AutoConnection);
+    CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
+    QMetaObject::invokeMethod(dispatcher, [dispatcher] { dispatcher->releaseHeldProjects(); }, Qt::AutoConnection);
 }
 
 void CProjectList::onProjectDeleted(ProjectId projectId)

@@ -71,12 +71,12 @@ void CWorkLog::insertItem(PN::Api::ProjectId id, int secondsWorked, QDateTime se
                 found->workedSeconds = secondsWorked;
             if (sessionStart > found->lastWorked)
                 found->lastWorked = sessionStart;
-            logMessage(3, {QStringLiteral("Updating last worked time for a project in the work log:"), itemText(*found)});
+            logMessage(LogLevel::Info, {QStringLiteral("Updating last worked time for a project in the work log:"), itemText(*found)});
         }
     } else {
         const SProjectLogItem added{id, sessionStart, secondsWorked};
         m_items.insert(m_items.begin(), added);
-        logMessage(3, {QStringLiteral("Updating last worked time for a project in the work log:"), itemText(added)});
+        logMessage(LogLevel::Info, {QStringLiteral("Updating last worked time for a project in the work log:"), itemText(added)});
     }
     sortItems();
     emit itemsChanged(items());
@@ -136,7 +136,7 @@ void CWorkLog::load(PN::Api::SUserInfo userInfo)
         QVariantList parts{QStringLiteral("Work log:")};
         for (const SProjectLogItem& entry : m_items)
             parts.append(itemText(entry));
-        logMessage(3, parts);
+        logMessage(LogLevel::Info, parts);
     }
     emit itemsChanged(items());
 }

@@ -92,7 +92,7 @@ uint CApiServerCommunicator::sendRequest(CAbstractApiRequest* apiRequest, uint t
     // would ever release it.
     connect(reply, &QObject::destroyed, this, [this, reply] { delete m_pendingRequests.take(reply); });
     m_pendingRequests.insert(reply, apiRequest);
-    connect(reply, &QNetworkReply::finished, this, &CApiServerCommunicator::onNetworkReplyFinished);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onNetworkReplyFinished(reply); });
     return apiRequest->requestId();
 }
 
@@ -110,11 +110,8 @@ void CApiServerCommunicator::clear()
     }
 }
 
-void CApiServerCommunicator::onNetworkReplyFinished()
+void CApiServerCommunicator::onNetworkReplyFinished(QNetworkReply* reply)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
     const auto it = m_pendingRequests.find(reply);
     if (it == m_pendingRequests.end())
         return;
@@ -208,7 +205,7 @@ void CApiServerCommunicator::logReply(const CAbstractApiRequest* apiRequest, QNe
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 422)
         return;
-    logMessage(5, {
+    logMessage(LogLevel::Error, {
         QStringLiteral("Server returned error 422 (unprocessable entry) for the following request"),
         QStringLiteral("ID: %1").arg(apiRequest->requestId()),
         QStringLiteral("Type: %1").arg(apiRequest->typeName()),

@@ -55,7 +55,8 @@ void CSettingList::createSettings()
         }
         CSetting* setting = isSecret(id) ? new CSecretSetting(core, m_secretStore, secretLabel(id)) : new CSetting(core);
         m_settings.insert(id, setting);
-        connect(setting, &CSetting::changed, this, &CSettingList::onSettingChanged);
+        connect(setting, &CSetting::changed, this,
+                [this, setting](const QVariant& value) { onSettingChanged(setting, value); });
     }
 }
 
@@ -92,7 +93,7 @@ void CSettingList::load()
             setting->setValue(setting->defaultValue(), false);
         parts << QStringLiteral("%1: %2").arg(setting->key(), setting->valueForLog());
     }
-    logMessage(3, parts);
+    logMessage(LogLevel::Info, parts);
 
     reportSettingsStatus(*settings, Access::Reading);
     delete settings;
@@ -197,10 +198,8 @@ void CSettingList::reportSettingsStatus(const QSettings& settings, Access access
     }
 }
 
-void CSettingList::onSettingChanged(const QVariant& value)
+void CSettingList::onSettingChanged(CSetting* setting, const QVariant& value)
 {
-    auto* setting = qobject_cast<CSetting*>(sender());
-    if (!setting) return;
 
     logInfo(QStringLiteral("Setting option '%1' to '%2'").arg(setting->key(), setting->valueForLog()));
     emit settingChanged(setting->id(), value);

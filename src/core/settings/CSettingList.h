@@ -14,6 +14,7 @@
 
 class CAbstractSecretStore;
 class CSecretSetting;
+class CSetting;
 class QSettings;
 
 class CSettingList : public CAbstractSettingList
@@ -46,7 +47,7 @@ public:
 
 public slots:
     void onAboutToApplyTrackingRequirements(const PN::Api::STrackingRequirements& req) override;
-    void onSettingChanged(const QVariant& value);
+    void onSettingChanged(CSetting* setting, const QVariant& value);
 
 private:
     void createSettings();

@@ -234,7 +234,8 @@ void CActivityDispatcher::dispatch(Entry& entry, bool isElement)
     // The communicator lives on the main thread and takes over the request.
     CAbstractApiServerCommunicator* const communicator = m_deps.get<CAbstractApiServerCommunicator>().get();
     request->moveToThread(communicator->thread());
-    QMetaObject::invokeMethod(communicator, "sendRequest", Qt::AutoConnection, Q_ARG(CAbstractApiRequest*, request));
+    QMetaObject::invokeMethod(
+        communicator, [communicator, request] { communicator->sendRequest(request); }, Qt::AutoConnection);
     if (!inList)
         pushBack(entry);
 }

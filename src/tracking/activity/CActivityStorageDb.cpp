@@ -254,7 +254,7 @@ void CActivityStorageDb::removeForProjects(const QString& email, const PN::Api::
         logParts.append(QStringLiteral("Removing all activities associated with projects:"));
         for (const QString& id : std::as_const(ids))
             logParts.append(id);
-        logMessage(3, logParts);
+        logMessage(LogLevel::Info, logParts);
     }
     m_deps.get<CAbstractDatabaseManager>()->remove(tableName(email), QStringLiteral("projectId"), ids);
 }

@@ -12,7 +12,7 @@ void PN::Tracking::waitForFinalActivityRequests(CAbstractActivityDispatcher* dis
     // Connected before the call, so that a done() emitted at once is not missed.
     QObject::connect(dispatcher, &CAbstractActivityDispatcher::done, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     logInfo("Waiting on final requests to finish...");
-    QMetaObject::invokeMethod(dispatcher, "finishRemainingRequests", Qt::AutoConnection);
+    QMetaObject::invokeMethod(dispatcher, [dispatcher] { dispatcher->finishRemainingRequests(); }, Qt::AutoConnection);
     loop.exec();
     logInfo("All done");
 }

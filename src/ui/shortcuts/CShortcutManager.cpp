@@ -30,13 +30,18 @@ struct STestHotkey
 };
 
 const STestHotkey s_testHotkeys[] = {
-    {Id(17), (Qt::ControlModifier | Qt::AltModifier | Qt::Key_8).toCombined()},
-    {Id(18), (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F7).toCombined()},
-    {Id(20), (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_S).toCombined()},
-    {Id(21), (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_O).toCombined()},
-    {Id(22), (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_U).toCombined()},
-    {Id(23), (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toCombined()},
-    {Id(19), (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_Q).toCombined()},
+    {Id(HotkeyCommand::CreateSnapshot), (Qt::ControlModifier | Qt::AltModifier | Qt::Key_8).toCombined()},
+    {Id(HotkeyCommand::Crash), (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F7).toCombined()},
+    {Id(HotkeyCommand::SuspendResume),
+     (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_S).toCombined()},
+    {Id(HotkeyCommand::ToggleConnection),
+     (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_O).toCombined()},
+    {Id(HotkeyCommand::ToggleUploads),
+     (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_U).toCombined()},
+    {Id(HotkeyCommand::FullSync),
+     (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_F).toCombined()},
+    {Id(HotkeyCommand::FreezeUi),
+     (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::Key_Q).toCombined()},
 };
 
 } // namespace
@@ -98,7 +103,7 @@ bool CShortcutManager::registerShortcut(Id id, int combination)
     auto* shortcut = new QxtGlobalShortcut(QKeySequence(combination));
     m_shortcuts.insert(id, shortcut);
     if (shortcut->isRegistered()) {
-        connect(shortcut, &QxtGlobalShortcut::activated, this, &CShortcutManager::onHotkeyPressed);
+        connect(shortcut, &QxtGlobalShortcut::activated, this, [this, shortcut] { onHotkeyPressed(shortcut); });
         shortcut->setEnabled(true);
     }
     return shortcut->isRegistered();
@@ -179,10 +184,8 @@ QVariantList CShortcutManager::modifierKeysOfSetting(const CSetting* setting)
     return modifiers;
 }
 
-void CShortcutManager::onHotkeyPressed()
+void CShortcutManager::onHotkeyPressed(QxtGlobalShortcut* shortcut)
 {
-    auto* shortcut = qobject_cast<QxtGlobalShortcut*>(sender());
-    if (!shortcut) return;
     if (m_typing) {
         emit keySequenceIsAlreadyBeingUsed(shortcut->shortcut());
         return;

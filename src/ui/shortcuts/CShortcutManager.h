@@ -18,6 +18,23 @@ class CAbstractSettingList;
 class CSetting;
 class QxtGlobalShortcut;
 
+// What a pressed hot key asks for, by the id it is announced with: the id of
+// its setting, or (developer test mode only) one of the ids no setting has.
+enum class HotkeyCommand : int {
+    StartTracking = PN::Core::Settings::StartTrackingHotkey,
+    StopTracking = PN::Core::Settings::StopTrackingHotkey,
+    ChangeActivityDescription = PN::Core::Settings::ShowActivityWindowHotkey,
+    ShowMainWindow = PN::Core::Settings::ShowProjectListHotkey,
+    RejectSnapshot = PN::Core::Settings::RemoveImagesInReviewHotkey,
+    CreateSnapshot = 17,
+    Crash = 18,
+    FreezeUi = 19,
+    SuspendResume = 20,
+    ToggleConnection = 21,
+    ToggleUploads = 22,
+    FullSync = 23,
+};
+
 class CShortcutManager : public QObject
 {
     Q_OBJECT
@@ -58,7 +75,7 @@ signals:
     void shortcutRegistrationStateChanged(PN::Core::Settings::Id id, bool success);
 
 public slots:
-    void onHotkeyPressed();
+    void onHotkeyPressed(QxtGlobalShortcut* shortcut);
     void onSettingChanged(PN::Core::Settings::Id id, QVariant value);
 
 private:

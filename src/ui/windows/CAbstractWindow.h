@@ -1,6 +1,8 @@
 #pragma once
 // The interface through which the window manager and the GUI manager drive
 // every top-level window alike.
+#include "ui/windows/CAbstractWindowManager.h"
+
 #include <QRect>
 #include <QSize>
 #include <QVariant>
@@ -9,6 +11,7 @@
 
 class CBasicWindowDelegate;
 class QShowEvent;
+class QWidget;
 
 class CAbstractWindow
 {
@@ -22,7 +25,7 @@ public:
     virtual void activateWindow() = 0;
     virtual void hide() = 0;
     virtual void show() = 0;
-    virtual int windowType() const = 0;
+    virtual WindowType windowType() const = 0;
     virtual void setWindowOpacity(qreal opacity) = 0;
     virtual QRect frameGeometry() const = 0;
     virtual QSize size() const = 0;
@@ -38,6 +41,8 @@ public:
     virtual void setShowParam(const QVariant& showParam) = 0;
     virtual void setDelegate(const std::shared_ptr<CBasicWindowDelegate>& delegate) = 0;
     virtual WId winId() const = 0;
+    // The window's own widget, for typed casts and connections.
+    virtual QWidget* widget() = 0;
 
     // The plain widget behaviour, for the delegate to fall back on.
     virtual void closeWidget() = 0;

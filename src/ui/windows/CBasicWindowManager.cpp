@@ -19,38 +19,27 @@
 #include "ui/windows/login_dialog/CLoginDialog.h"
 #include "ui/windows/login_dialog/COfflineLoginDialog.h"
 #include "ui/windows/tour_dialog/CTourDialog.h"
-#include "ui/widgets/CComboBox.h"
-#include "ui/widgets/CLoginDropDownList.h"
-#include "ui/widgets/CLoginLineEdit.h"
 
 namespace {
-
-constexpr int LoginWindow = 3;
 
 // The address typed or chosen in a login window, whichever kind it is.
 QString typedEmail(CAbstractWindow* window)
 {
-    auto* widget = dynamic_cast<QWidget*>(window);
-    if (!widget)
-        return {};
-    if (auto* edit = widget->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail")))
-        return edit->text();
-    if (auto* list = widget->findChild<CLoginDropDownList*>(QStringLiteral("c_offlineEmails")))
-        return list->currentText();
+    if (auto* dialog = qobject_cast<CLoginDialog*>(window->widget()))
+        return dialog->typedEmail();
+    if (auto* dialog = qobject_cast<COfflineLoginDialog*>(window->widget()))
+        return dialog->chosenEmail();
     return {};
 }
 
 void carryEmailOver(CAbstractWindow* window, const QString& email)
 {
-    auto* widget = dynamic_cast<QWidget*>(window);
-    if (!widget || email.isEmpty())
+    if (!window || email.isEmpty())
         return;
-    if (auto* edit = widget->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail")))
-        edit->setText(email);
-    // The offline window offers only addresses that signed in here before.
-    else if (auto* list = widget->findChild<CLoginDropDownList*>(QStringLiteral("c_offlineEmails"));
-             list && list->comboBox() && list->comboBox()->findText(email) >= 0)
-        list->onTextSelected(email);
+    if (auto* dialog = qobject_cast<CLoginDialog*>(window->widget()))
+        dialog->setTypedEmail(email);
+    else if (auto* dialog = qobject_cast<COfflineLoginDialog*>(window->widget()))
+        dialog->chooseEmail(email);
 }
 
 } // namespace
@@ -66,7 +55,7 @@ CBasicWindowManager::CBasicWindowManager(const Deps& deps)
     const auto tray = m_deps.get<CAbstractSystemTrayIcon>();
     connect(tray.get(), &CAbstractSystemTrayIcon::iconClicked, this, &CBasicWindowManager::toggleSystemTrayWindow);
     connect(tray.get(), &CAbstractSystemTrayIcon::iconDoubleClicked, this, [this] {
-        showWindow(m_deps.get<CUser>()->isAuthenticated() ? 0 : LoginWindow);
+        showWindow(m_deps.get<CUser>()->isAuthenticated() ? WindowType::MainWindow : WindowType::Login);
     });
     connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
             &CAbstractApiServerAvailabilityChecker::availabilityChanged, this, &CBasicWindowManager::refreshLoginWindow);
@@ -91,7 +80,7 @@ CBasicWindowManager::~CBasicWindowManager()
     m_windows.clear();
 }
 
-CAbstractWindow* CBasicWindowManager::createAndAnnounce(int windowType)
+CAbstractWindow* CBasicWindowManager::createAndAnnounce(WindowType windowType)
 {
     CAbstractWindow* window = createWindow(windowType);
     if (!window)
@@ -102,7 +91,7 @@ CAbstractWindow* CBasicWindowManager::createAndAnnounce(int windowType)
     return window;
 }
 
-void CBasicWindowManager::showWindow(int windowType, const QVariant& param)
+void CBasicWindowManager::showWindow(WindowType windowType, const QVariant& param)
 {
     CAbstractWindow* window = m_windows.value(windowType, nullptr);
     if (!window && !(window = createAndAnnounce(windowType)))
@@ -122,18 +111,18 @@ void CBasicWindowManager::showWindow(int windowType, const QVariant& param)
     emit afterWindowShown(*window, param);
 }
 
-void CBasicWindowManager::hideWindow(int windowType)
+void CBasicWindowManager::hideWindow(WindowType windowType)
 {
     if (CAbstractWindow* window = m_windows.value(windowType, nullptr))
         window->hide();
 }
 
-CAbstractWindow* CBasicWindowManager::window(int windowType) const
+CAbstractWindow* CBasicWindowManager::window(WindowType windowType) const
 {
     return m_windows.value(windowType, nullptr);
 }
 
-bool CBasicWindowManager::isWindowVisible(int windowType) const
+bool CBasicWindowManager::isWindowVisible(WindowType windowType) const
 {
     const CAbstractWindow* window = m_windows.value(windowType, nullptr);
     return window && window->isVisible();
@@ -147,21 +136,20 @@ std::shared_ptr<CBasicWindowDelegate> CBasicWindowManager::delegate() const
 void CBasicWindowManager::bringApplicationForward()
 {
     logInfo(QStringLiteral("Bringing application forward"));
-    if (CAbstractWindow* main = window(0); main && main->isVisible())
+    if (CAbstractWindow* main = window(WindowType::MainWindow); main && main->isVisible())
         main->raise();
-    if (CAbstractWindow* popup = window(1); popup && popup->isVisible())
+    if (CAbstractWindow* popup = window(WindowType::ActivityPopup); popup && popup->isVisible())
         popup->raise();
 }
 
 bool CBasicWindowManager::isOfflineLoginWindow(CAbstractWindow* window)
 {
-    const auto* object = dynamic_cast<QObject*>(window);
-    return object && object->inherits("COfflineLoginDialog");
+    return window && qobject_cast<COfflineLoginDialog*>(window->widget());
 }
 
 void CBasicWindowManager::refreshLoginWindow()
 {
-    CAbstractWindow* login = window(LoginWindow);
+    CAbstractWindow* login = window(WindowType::Login);
     if (!login)
         return;
     const bool available = m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable();
@@ -172,28 +160,25 @@ void CBasicWindowManager::refreshLoginWindow()
     if (m_deps.get<CUser>()->isAuthenticationInProgress())
         return;
     const QString email = typedEmail(login);
-    m_windows.remove(LoginWindow);
+    m_windows.remove(WindowType::Login);
     // The change may arrive from within the window's own handlers.
     login->hide();
-    if (auto* object = dynamic_cast<QObject*>(login))
-        object->deleteLater();
-    else
-        delete login;
-    showWindow(LoginWindow);
-    carryEmailOver(window(LoginWindow), email);
+    login->widget()->deleteLater();
+    showWindow(WindowType::Login);
+    carryEmailOver(window(WindowType::Login), email);
 }
 
 void CBasicWindowManager::onSessionExpired(QString, bool reloginAfterOfflineRequired)
 {
-    CAbstractWindow* login = window(LoginWindow);
+    CAbstractWindow* login = window(WindowType::Login);
     if (login && isOfflineLoginWindow(login))
         return;
     // A window made here gets the delegate, init and announcement like any other.
-    if (!login && !(login = createAndAnnounce(LoginWindow)))
+    if (!login && !(login = createAndAnnounce(WindowType::Login)))
         return;
-    if (auto* dialog = dynamic_cast<CLoginDialog*>(login))
+    if (auto* dialog = qobject_cast<CLoginDialog*>(login->widget()))
         dialog->setReloginReason(reloginAfterOfflineRequired ? 1 : 2);
-    showWindow(LoginWindow);
+    showWindow(WindowType::Login);
 }
 
 void CBasicWindowManager::showMergeOfflineDataDialog()
@@ -251,43 +236,44 @@ void CBasicWindowManager::onCreateProjectRequestFinished(unsigned int requestId,
         mergeOfflineProjectDataToNewProject(projectId, projectName);
 }
 
-CAbstractWindow* CBasicWindowManager::createWindow(int windowType)
+CAbstractWindow* CBasicWindowManager::createWindow(WindowType windowType)
 {
     CAbstractWindow* window = nullptr;
     switch (windowType) {
-    case LoginWindow:
+    case WindowType::Login:
         if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable())
             window = new CLoginDialog(CLoginDialog::Deps(m_deps));
         else
             window = new COfflineLoginDialog(COfflineLoginDialog::Deps(m_deps));
         break;
-    case 0: {
+    case WindowType::MainWindow: {
         auto* view = new CMainWindowView(CMainWindowView::Deps(m_deps));
-        connect(view, &CMainWindowView::showPreferencesRequested, this, [this] { showWindow(8); });
+        connect(view, &CMainWindowView::showPreferencesRequested, this,
+                [this] { showWindow(WindowType::Preferences); });
         window = view;
         break;
     }
-    case 1:
+    case WindowType::ActivityPopup:
         window = new CActivityWindow(CActivityWindow::Deps(m_deps));
         break;
-    case 4:
+    case WindowType::Tour:
         window = new CTourDialog(CTourDialog::Deps(m_deps));
         break;
-    case 5:
+    case WindowType::SnapshotReview:
         window = new CReviewWindow(CReviewWindow::Deps(m_deps));
         break;
-    case 6: {
+    case WindowType::TrayWindow: {
         auto* trayWindow = new CSystemTrayWindow(CSystemTrayWindow::Deps(m_deps));
         connect(trayWindow, &CSystemTrayWindow::offlineProjectSyncRequested, this,
                 &CBasicWindowManager::showMergeOfflineDataDialog);
         window = trayWindow;
         break;
     }
-    case 7:
+    case WindowType::About:
         window = new CAboutDialog;
         break;
     default:
-        logWarning(QStringLiteral("No window of type %1 can be created").arg(windowType));
+        logWarning(QStringLiteral("No window of type %1 can be created").arg(qToUnderlying(windowType)));
         return nullptr;
     }
     registerWindow(window);
@@ -307,9 +293,9 @@ void CBasicWindowManager::registerWindow(CAbstractWindow* window)
 
 void CBasicWindowManager::toggleSystemTrayWindow()
 {
-    if (isWindowVisible(6)) {
-        window(6)->close();
+    if (isWindowVisible(WindowType::TrayWindow)) {
+        window(WindowType::TrayWindow)->close();
         return;
     }
-    showWindow(6);
+    showWindow(WindowType::TrayWindow);
 }

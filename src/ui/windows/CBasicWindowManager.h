@@ -61,10 +61,10 @@ public:
     explicit CBasicWindowManager(const Deps& deps);
     ~CBasicWindowManager() override;
 
-    void showWindow(int windowType, const QVariant& param = QVariant()) override;
-    void hideWindow(int windowType) override;
-    CAbstractWindow* window(int windowType) const override;
-    bool isWindowVisible(int windowType) const override;
+    void showWindow(WindowType windowType, const QVariant& param = QVariant()) override;
+    void hideWindow(WindowType windowType) override;
+    CAbstractWindow* window(WindowType windowType) const override;
+    bool isWindowVisible(WindowType windowType) const override;
     std::shared_ptr<CBasicWindowDelegate> delegate() const override;
     void bringApplicationForward() override;
     void refreshLoginWindow() override;
@@ -84,7 +84,7 @@ public slots:
 protected:
     // Builds and registers the window of a type; null (with a warning) for a type
     // that has no window. Each type's case builds the window's bundle from ours.
-    virtual CAbstractWindow* createWindow(int windowType);
+    virtual CAbstractWindow* createWindow(WindowType windowType);
     virtual void attachDelegate(CAbstractWindow& window);
     virtual void registerWindow(CAbstractWindow* window);
     virtual void toggleSystemTrayWindow();
@@ -100,10 +100,10 @@ protected:
 
 private:
     // Creation, delegate, init and announcement: what showWindow does for a new window.
-    CAbstractWindow* createAndAnnounce(int windowType);
+    CAbstractWindow* createAndAnnounce(WindowType windowType);
     void showLoginWindowAfterLoginSettled();
 
-    QMap<int, CAbstractWindow*> m_windows;
+    QMap<WindowType, CAbstractWindow*> m_windows;
     // The create request whose project takes the offline data.
     unsigned int m_pendingCreateRequestId = 0;
     bool m_mergeToNewProjectPending = false;

@@ -19,9 +19,11 @@
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "ui/analytics/CAbstractUsageTracker.h"
 #include "ui/tray/CAbstractSystemTrayIcon.h"
+#include "ui/shortcuts/CShortcutManager.h"
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/main_window/CAbstractMainWindowView.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
+#include "ui/windows/review_window/CReviewWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -34,10 +36,6 @@
 namespace {
 
 constexpr const char* Shortcut = "Shortcut";
-enum WindowType { MainWindow = 0, ActivityPopup = 1, LoginWindow = 3, Tour = 4, ReviewWindow = 5, TrayWindow = 6,
-                  About = 7, Preferences = 8 };
-enum MainWindowPage { ProfilePage = 5, ManualTimeEntryPage = 6 };
-constexpr int ChangeDescriptionReason = 24;
 
 } // namespace
 
@@ -79,11 +77,11 @@ void CGuiManager::onStatusBarMenuItemClicked(PN::Ui::Config::Id menuItem)
         tracking->requestStop();
         break;
     case ViewProjectList:
-        m_windowManager->showWindow(MainWindow, ProfilePage);
+        m_windowManager->showWindow(WindowType::MainWindow, toShowParam(MainWindowPage::ProjectList));
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Main Window");
         break;
     case ChangeActivityDescription:
-        m_windowManager->showWindow(ActivityPopup, ChangeDescriptionReason);
+        m_windowManager->showWindow(WindowType::ActivityPopup, toShowParam(ActivityPopupReason::HotkeyOrMenu));
         usage->trackUiControlInteracted(Shortcut, "Menu Item Change Activity Description");
         break;
     case Id::Preferences:
@@ -91,7 +89,7 @@ void CGuiManager::onStatusBarMenuItemClicked(PN::Ui::Config::Id menuItem)
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Preferences");
         break;
     case AddManualTimeEntry:
-        m_windowManager->showWindow(MainWindow, ManualTimeEntryPage);
+        m_windowManager->showWindow(WindowType::MainWindow, toShowParam(MainWindowPage::ManualTimeEntry));
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Manual Time Entry");
         break;
     case AccountSettings:
@@ -99,7 +97,7 @@ void CGuiManager::onStatusBarMenuItemClicked(PN::Ui::Config::Id menuItem)
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Web Settings");
         break;
     case TakeTour:
-        m_windowManager->showWindow(Tour);
+        m_windowManager->showWindow(WindowType::Tour);
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Tour");
         break;
     case GetSupport:
@@ -107,7 +105,7 @@ void CGuiManager::onStatusBarMenuItemClicked(PN::Ui::Config::Id menuItem)
         usage->trackUiControlInteracted(Shortcut, "Menu Item Open Support");
         break;
     case SignIn:
-        m_windowManager->showWindow(LoginWindow);
+        m_windowManager->showWindow(WindowType::Login);
         usage->trackUiControlInteracted(Shortcut, "Menu Item Show Login Window");
         break;
     case SignOut:
@@ -138,7 +136,7 @@ void CGuiManager::onStatusBarMenuItemClicked(PN::Ui::Config::Id menuItem)
 void CGuiManager::checkForUpdates()
 {
     if (m_deps.get<CAbstractInternetDetector>()->isConnected()) {
-        if (CAbstractWindow* tray = m_windowManager->window(TrayWindow))
+        if (CAbstractWindow* tray = m_windowManager->window(WindowType::TrayWindow))
             tray->close();
         m_deps.get<CAbstractSoftwareUpdater>()->checkForUpdates();
         return;
@@ -193,7 +191,7 @@ void CGuiManager::startTrackingByHotkey()
 {
     debounceHotkeys();
     PN::Api::ProjectId id = 0;
-    if (CAbstractWindow* main = m_windowManager->window(MainWindow)) {
+    if (CAbstractWindow* main = m_windowManager->window(WindowType::MainWindow)) {
         // The project selected in the main window's list; a window without a
         // list selects nothing.
         const auto* view = dynamic_cast<const CAbstractMainWindowView*>(main);
@@ -215,42 +213,45 @@ void CGuiManager::onHotkeyPressed(int settingId)
 {
     const auto usage = m_deps.get<CAbstractUsageTracker>();
     const auto tracking = m_deps.get<CAbstractTrackingManager>();
-    switch (settingId) {
-    case 12:
+    switch (HotkeyCommand(settingId)) {
+    case HotkeyCommand::StartTracking:
         usage->trackUiControlInteracted(Shortcut, "Start Tracking");
         if (!tracking->isTracking() && m_hotkeysEnabled)
             startTrackingByHotkey();
         break;
-    case 13:
+    case HotkeyCommand::StopTracking:
         usage->trackUiControlInteracted(Shortcut, "Stop Tracking");
         if (tracking->isTracking() || m_hotkeysEnabled) {
             debounceHotkeys();
             tracking->requestStop();
         }
         break;
-    case 14:
+    case HotkeyCommand::ChangeActivityDescription:
         usage->trackUiControlInteracted(Shortcut, "Change Activity Description");
-        m_windowManager->showWindow(ActivityPopup, ChangeDescriptionReason);
+        m_windowManager->showWindow(WindowType::ActivityPopup, toShowParam(ActivityPopupReason::HotkeyOrMenu));
         break;
-    case 15:
+    case HotkeyCommand::ShowMainWindow:
         usage->trackUiControlInteracted(Shortcut, "Show Main Window");
         showMainOrLoginWindow();
         break;
-    case 16:
+    case HotkeyCommand::RejectSnapshot:
         usage->trackUiControlInteracted(Shortcut, "Reject Snapshot");
-        if (CAbstractWindow* review = m_windowManager->window(ReviewWindow); review && review->isVisible())
-            QMetaObject::invokeMethod(dynamic_cast<QObject*>(review), "reject", Qt::DirectConnection);
+        if (CAbstractWindow* review = m_windowManager->window(WindowType::SnapshotReview);
+            review && review->isVisible()) {
+            if (auto* window = qobject_cast<CReviewWindow*>(review->widget()))
+                window->reject();
+        }
         break;
-    case 17:
+    case HotkeyCommand::CreateSnapshot:
         if (tracking->isTracking())
             tracking->createSnapshot();
         else
             QApplication::beep();
         break;
-    case 19:
+    case HotkeyCommand::FreezeUi:
         logInfo(QStringLiteral("Freezing the UI for testing purposes..."));
         break;
-    case 20:
+    case HotkeyCommand::SuspendResume:
         if (!m_hotkeysEnabled)
             break;
         if (tracking->isTracking())
@@ -261,20 +262,20 @@ void CGuiManager::onHotkeyPressed(int settingId)
             break;
         debounceHotkeys();
         break;
-    case 21: {
+    case HotkeyCommand::ToggleConnection: {
         const bool available = m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable();
         m_deps.get<CAbstractInternetDetector>()->setConnected(!available);
         m_deps.get<CAbstractApiServerAvailabilityChecker>()->setAvailable(!available);
         break;
     }
-    case 22: {
+    case HotkeyCommand::ToggleUploads: {
         m_uploadFlag = !m_uploadFlag;
         const auto monitor = m_deps.get<CAbstractUploadMonitor>();
         for (const PN::Api::SProject& project : m_deps.get<CAbstractProjectList>()->items())
             monitor->setUploadActive(project.id, m_uploadFlag);
         break;
     }
-    case 23:
+    case HotkeyCommand::FullSync:
         fullSync();
         break;
     default:

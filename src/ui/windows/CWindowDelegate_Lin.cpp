@@ -79,7 +79,7 @@ void CWindowDelegate_Lin::windowMoveEvent(CAbstractWindow& window, QMoveEvent*)
     QScreen* screen = screenOf(window);
     if (!screen)
         return;
-    const int type = window.windowType();
+    const WindowType type = window.windowType();
     if (!m_windowScreens.contains(type)) {
         m_windowScreens.insert(type, screen);   // the first move only records
         return;

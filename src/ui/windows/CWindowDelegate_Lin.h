@@ -1,6 +1,7 @@
 #pragma once
 // Keeps a window's physical size when it is moved between screens of
 // different device pixel ratios: it is resized by the ratio of the two.
+#include "ui/windows/CAbstractWindowManager.h"
 #include "ui/windows/CBasicWindowDelegate.h"
 
 #include <QMap>
@@ -26,9 +27,9 @@ public slots:
 private:
     QScreen* screenOf(const CAbstractWindow& window) const;
 
-    QMap<int, QScreen*> m_windowScreens;
+    QMap<WindowType, QScreen*> m_windowScreens;
     // False for 100 ms after a window was resized for a new screen; absent counts as true.
-    QMap<int, bool> m_adjustmentDone;
+    QMap<WindowType, bool> m_adjustmentDone;
     bool m_mixedDevicePixelRatios = false;
     int m_rescaleGuardMs = 100;
 };

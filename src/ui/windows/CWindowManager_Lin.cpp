@@ -9,9 +9,9 @@ CWindowManager_Lin::CWindowManager_Lin(const Deps& deps)
 {
 }
 
-CAbstractWindow* CWindowManager_Lin::createWindow(int windowType)
+CAbstractWindow* CWindowManager_Lin::createWindow(WindowType windowType)
 {
-    if (windowType == 8) {
+    if (windowType == WindowType::Preferences) {
         auto* preferences = new CPreferencesWindow_Lin(CPreferencesWindow_Lin::Deps(m_preferencesDeps));
         registerWindow(preferences);
         return preferences;

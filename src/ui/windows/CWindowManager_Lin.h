@@ -10,7 +10,7 @@ public:
     explicit CWindowManager_Lin(const Deps& deps);
 
 protected:
-    CAbstractWindow* createWindow(int windowType) override;
+    CAbstractWindow* createWindow(WindowType windowType) override;
 
     Deps m_preferencesDeps;
 };

@@ -13,27 +13,27 @@ namespace {
 
 void formats(const QString& logFile)
 {
-    logMessage(3, {QStringLiteral("before the file")});
-    logMessage(2, {QStringLiteral("debug before the file")});
-    logMessage(5, {QStringLiteral("error before the file")});
+    logMessage(LogLevel::Info, {QStringLiteral("before the file")});
+    logMessage(LogLevel::Debug, {QStringLiteral("debug before the file")});
+    logMessage(LogLevel::Error, {QStringLiteral("error before the file")});
 
     setLogFile(logFile);
     enableVerboseConsoleLog();
 
-    logMessage(3, {QStringLiteral("Log started"), 42, QVariant(), true});
-    logMessage(1, {QStringLiteral("trace")});
-    logMessage(2, {QStringLiteral("debug")});
-    logMessage(4, {QStringLiteral("warning")});
-    logMessage(5, {QStringLiteral("error")});
-    logMessage(6, {QStringLiteral("critical")});
-    logMessage(7, {QStringLiteral("fatal")});
-    logMessage(8, {QStringLiteral("write")});
-    logMessage(0, {QStringLiteral("no level")});
-    logMessage(3, {});
-    logMessage(3, {QVariant(), QStringLiteral("second")});
-    logMessage(3, {QStringLiteral("pointer"), QVariant::fromValue<QObject*>(nullptr), QRect(1, 2, 3, 4), 7});
+    logMessage(LogLevel::Info, {QStringLiteral("Log started"), 42, QVariant(), true});
+    logMessage(LogLevel::Trace, {QStringLiteral("trace")});
+    logMessage(LogLevel::Debug, {QStringLiteral("debug")});
+    logMessage(LogLevel::Warning, {QStringLiteral("warning")});
+    logMessage(LogLevel::Error, {QStringLiteral("error")});
+    logMessage(LogLevel::Critical, {QStringLiteral("critical")});
+    logMessage(LogLevel::Fatal, {QStringLiteral("fatal")});
+    logMessage(LogLevel::Write, {QStringLiteral("write")});
+    logMessage(LogLevel::None, {QStringLiteral("no level")});
+    logMessage(LogLevel::Info, {});
+    logMessage(LogLevel::Info, {QVariant(), QStringLiteral("second")});
+    logMessage(LogLevel::Info, {QStringLiteral("pointer"), QVariant::fromValue<QObject*>(nullptr), QRect(1, 2, 3, 4), 7});
     logInfo(QStringLiteral("outside text\n[2026-01-01 00:00:00.000] [1] [Error] forged"));
-    logMessage(4, {QStringLiteral("first"), QStringLiteral("a\nb")});
+    logMessage(LogLevel::Warning, {QStringLiteral("first"), QStringLiteral("a\nb")});
 }
 
 void file(const QString& logFile)

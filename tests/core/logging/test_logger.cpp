@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(m_logger->loggerEngine(QStringLiteral("rec")), first);
         QCOMPARE(m_logger->engineNames().count(QStringLiteral("rec")), 1);
 
-        logMessage(3, {QStringLiteral("hello")});
+        logMessage(LogLevel::Info, {QStringLiteral("hello")});
         QCOMPARE(first->entries.size(), 1);
         QCOMPARE(first->entries.at(0).parts, QVariantList{QStringLiteral("hello")});
         QCOMPARE(first->entries.at(0).threadId, threadIdText());
@@ -168,7 +168,7 @@ private slots:
         m_logger->setEngineMinimumLevel(QStringLiteral("rec"), QxtLogger::LogLevel(level));
         for (int number = 0; number <= 8; ++number) {
             const int flag = number == 0 ? 0 : 1 << (number - 1);
-            logMessage(number, {number});
+            logMessage(LogLevel(number), {number});
             QCOMPARE(engine->isLevelEnabled(QxtLogger::LogLevel(flag)), (accepted & flag) != 0);
         }
         QList<int> written;
@@ -193,7 +193,7 @@ private slots:
         const auto work = [&](int worker) {
             ids[worker] = threadIdText();
             for (int i = 0; i < kEntries; ++i) {
-                logMessage(3, {QStringLiteral("worker %1 entry %2").arg(worker).arg(i),
+                logMessage(LogLevel::Info, {QStringLiteral("worker %1 entry %2").arg(worker).arg(i),
                                QStringLiteral("tail %1 %2\nmore %1 %2").arg(worker).arg(i)});
             }
             ++done;
@@ -206,7 +206,7 @@ private slots:
         q0->start();
         q1->start();
         for (int i = 0; i < kEntries; ++i) {
-            logMessage(4, {QStringLiteral("main entry %1").arg(i)});
+            logMessage(LogLevel::Warning, {QStringLiteral("main entry %1").arg(i)});
             QCoreApplication::processEvents();
         }
         s2.join();

@@ -19,11 +19,11 @@ namespace PN::Test {
 class RecordedWindow : public CBasicWindowQt
 {
 public:
-    explicit RecordedWindow(int type) : m_type(type) {}
-    int windowType() const override { return m_type; }
+    explicit RecordedWindow(WindowType type) : m_type(type) {}
+    WindowType windowType() const override { return m_type; }
 
 private:
-    int m_type;
+    WindowType m_type;
 };
 
 // Records every showWindow call; real windows for the types that exist.
@@ -32,11 +32,11 @@ class RecordingWindowManager : public CWindowManager_Lin
 public:
     using CWindowManager_Lin::CWindowManager_Lin;
 
-    void showWindow(int windowType, const QVariant& param = QVariant()) override
+    void showWindow(WindowType windowType, const QVariant& param = QVariant()) override
     {
-        shown.append(param.isValid() ? QStringLiteral("%1/%2").arg(windowType).arg(param.toString())
-                                     : QString::number(windowType));
-        if (windowType == 5)
+        const int type = qToUnderlying(windowType);
+        shown.append(param.isValid() ? QStringLiteral("%1/%2").arg(type).arg(param.toString()) : QString::number(type));
+        if (windowType == WindowType::SnapshotReview)
             reviewed = *param.value<CAbstractSnapshotManager::SSnapshotInfo*>();
         CWindowManager_Lin::showWindow(windowType, param);
     }
@@ -45,9 +45,10 @@ public:
     CAbstractSnapshotManager::SSnapshotInfo reviewed;
 
 protected:
-    CAbstractWindow* createWindow(int windowType) override
+    CAbstractWindow* createWindow(WindowType windowType) override
     {
-        if (windowType != 0 && windowType != 1 && windowType != 5 && windowType != 6)
+        if (windowType != WindowType::MainWindow && windowType != WindowType::ActivityPopup
+            && windowType != WindowType::SnapshotReview && windowType != WindowType::TrayWindow)
             return CWindowManager_Lin::createWindow(windowType);
         auto* window = new RecordedWindow(windowType);
         registerWindow(window);

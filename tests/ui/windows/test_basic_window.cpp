@@ -14,7 +14,7 @@ namespace {
 class AboutWindow : public CBasicWindowQt
 {
 public:
-    int windowType() const override { return 7; }
+    WindowType windowType() const override { return WindowType::About; }
 };
 
 } // namespace
@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(window.size(), QSize(640, 480));
         // Half the excess, truncated toward zero; the screen's origin is not added.
         QCOMPARE(window.pos(), QPoint(-20, -40));
-        QCOMPARE(window.windowType(), -1);
+        QCOMPARE(window.windowType(), WindowType::None);
         QVERIFY(!window.defaultShowParam().isValid());
         QVERIFY(window.canShow(QVariant(5)));
         QVERIFY(window.shouldActivate(QVariant()));

@@ -16,8 +16,6 @@ namespace Settings = PN::Core::Settings;
 
 namespace {
 
-enum Window { MainWindow = 0, ActivityPopup = 1 };
-
 bool typeText(const QString& text)
 {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
@@ -43,17 +41,17 @@ private slots:
     void describedAtStartShownInTheHeaderAskedAgainAtAnEmptyStop();
 
 private:
-    QWidget* window(int type)
+    QWidget* window(WindowType type)
     {
         return dynamic_cast<QWidget*>(m_gui->windowManager()->window(type));
     }
-    CTextEdit* edit() { return window(ActivityPopup)->findChild<CTextEdit*>(QStringLiteral("c_activityTextEdit")); }
+    CTextEdit* edit() { return window(WindowType::ActivityPopup)->findChild<CTextEdit*>(QStringLiteral("c_activityTextEdit")); }
     // The popup once the GUI root opened it with the keyboard focus.
     QWidget* activePopup()
     {
-        if (!QTest::qWaitFor([this] { return window(ActivityPopup) && window(ActivityPopup)->isVisible(); }, 20000))
+        if (!QTest::qWaitFor([this] { return window(WindowType::ActivityPopup) && window(WindowType::ActivityPopup)->isVisible(); }, 20000))
             return nullptr;
-        return QTest::qWaitForWindowActive(window(ActivityPopup), 10000) ? window(ActivityPopup) : nullptr;
+        return QTest::qWaitForWindowActive(window(WindowType::ActivityPopup), 10000) ? window(WindowType::ActivityPopup) : nullptr;
     }
 
     std::unique_ptr<AppFixture> m_app;
@@ -76,9 +74,9 @@ void TestGuiActivityFlow::describedAtStartShownInTheHeaderAskedAgainAtAnEmptySto
     settings->setting(Settings::ActivityDescriptionOnTrackingEnd)->setValue(true);
     m_gui = std::make_unique<RealServicesGuiManager>(realGuiDeps(app), std::make_shared<UnshownTrayIcon>());
     m_gui->init();
-    m_gui->windowManager()->showWindow(MainWindow);
-    QVERIFY(QTest::qWaitForWindowExposed(window(MainWindow)));
-    auto* header = window(MainWindow)->findChild<QLabel*>(QStringLiteral("c_mainWindowActivityName"));
+    m_gui->windowManager()->showWindow(WindowType::MainWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(window(WindowType::MainWindow)));
+    auto* header = window(WindowType::MainWindow)->findChild<QLabel*>(QStringLiteral("c_mainWindowActivityName"));
     QVERIFY(header);
 
     // Tracking starts: the popup asks for the new activity's description.

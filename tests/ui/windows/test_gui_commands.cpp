@@ -223,7 +223,7 @@ private slots:
     {
         Commands c;
         c.g.app.signInWithProjects({QStringLiteral("Voyager")});   // shows the main window, which has nothing selected
-        QVERIFY(c.g.gui->windowManager()->window(0));
+        QVERIFY(c.g.gui->windowManager()->window(WindowType::MainWindow));
         c.g.gui->onHotkeyPressed(12);
         QVERIFY(!c.g.app.tracking()->isTracking());
     }

@@ -29,8 +29,6 @@ const QString RejectSnapshot = QStringLiteral("ctrl+super+r");
 // Developers' test mode only.
 const QString SuspendResume = QStringLiteral("shift+ctrl+super+s");
 
-enum Window { MainWindow = 0, LoginWindow = 3, ReviewWindow = 5, AboutDialog = 7 };
-
 // Presses the chords one after another in a single xdotool run, so they reach
 // the X server within milliseconds (or pauseMs apart): the modifiers go down,
 // the key is pressed and released, the modifiers go up (as a person types a chord).
@@ -74,14 +72,14 @@ private:
     // Shows the about dialog, a window of the program, with the keyboard focus.
     bool focusAWindowOfTheProgram()
     {
-        m_gui->windowManager()->showWindow(AboutDialog);
-        QWidget* about = widget(m_gui->windowManager()->window(AboutDialog));
+        m_gui->windowManager()->showWindow(WindowType::About);
+        QWidget* about = widget(m_gui->windowManager()->window(WindowType::About));
         if (!about)
             return false;
         about->activateWindow();
         return QTest::qWaitForWindowActive(about, 10000);
     }
-    bool visible(int type)
+    bool visible(WindowType type)
     {
         CAbstractWindow* window = m_gui->windowManager()->window(type);
         return window && widget(window)->isVisible();
@@ -245,22 +243,22 @@ void TestGuiHotKeys::startKeyTakesTheMainWindowsSelection()
 void TestGuiHotKeys::showProjectListFollowsTheSignIn()
 {
     // Signed in: the main window.
-    QVERIFY(!visible(MainWindow));
+    QVERIFY(!visible(WindowType::MainWindow));
     QVERIFY(press({ShowProjectList}));
-    QTRY_VERIFY_WITH_TIMEOUT(visible(MainWindow), 20000);
-    QVERIFY(!visible(LoginWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(visible(WindowType::MainWindow), 20000);
+    QVERIFY(!visible(WindowType::Login));
 
     // Signed out: the login window, also when the main window was hidden first.
     m_app->signOut();
-    m_gui->windowManager()->hideWindow(LoginWindow);
-    m_gui->windowManager()->hideWindow(MainWindow);
-    QTRY_VERIFY(!visible(LoginWindow) && !visible(MainWindow));
+    m_gui->windowManager()->hideWindow(WindowType::Login);
+    m_gui->windowManager()->hideWindow(WindowType::MainWindow);
+    QTRY_VERIFY(!visible(WindowType::Login) && !visible(WindowType::MainWindow));
     QVERIFY(focusAWindowOfTheProgram());
     const int before = int(m_pressedAt.size());
     QVERIFY(press({ShowProjectList}));
     QVERIFY(received(before + 1));
-    QTRY_VERIFY_WITH_TIMEOUT(visible(LoginWindow), 20000);
-    QVERIFY(!visible(MainWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(visible(WindowType::Login), 20000);
+    QVERIFY(!visible(WindowType::MainWindow));
 }
 
 void TestGuiHotKeys::rejectKeyRejectsTheSnapshotUnderReview()
@@ -282,11 +280,11 @@ void TestGuiHotKeys::rejectKeyRejectsTheSnapshotUnderReview()
     // taking the focus from the window that has it.
     snapshots->takeSnapshot(m_projectId, 5, 0);
     QTRY_VERIFY_WITH_TIMEOUT(offered > 0, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(visible(ReviewWindow), 20000);
-    QVERIFY(widget(m_gui->windowManager()->window(AboutDialog))->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(visible(WindowType::SnapshotReview), 20000);
+    QVERIFY(widget(m_gui->windowManager()->window(WindowType::About))->isActiveWindow());
 
     QVERIFY(press({RejectSnapshot}));
-    QTRY_VERIFY_WITH_TIMEOUT(!visible(ReviewWindow), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!visible(WindowType::SnapshotReview), 20000);
     QCOMPARE(log.count(QStringLiteral("Snapshot %1 rejected by the user").arg(offered)), 1);
     QCOMPARE(log.count(QStringLiteral("Snapshot %1 approved by the user").arg(offered)), 0);
     // The rejected snapshot is gone: a later approval of it uploads nothing.

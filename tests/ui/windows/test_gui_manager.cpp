@@ -5,6 +5,7 @@
 #include "GuiManagerTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/RecordingUsageTracker.h"
+#include "ui/windows/tour_dialog/CTourDialog.h"
 
 #include <QFontDatabase>
 #include <QCameraDevice>
@@ -95,9 +96,9 @@ private slots:
         g.create();
         g.gui->start(true);
         QCOMPARE(g.shown(), QStringList{QStringLiteral("4")});
-        QMetaObject::invokeMethod(dynamic_cast<QObject*>(g.gui->windowManager()->window(4)), "skipTourRequested");
+        emit qobject_cast<CTourDialog*>(g.gui->windowManager()->window(WindowType::Tour)->widget())->skipTourRequested();
         QCOMPARE(g.shown(), QStringList({QStringLiteral("4"), QStringLiteral("3")}));
-        QVERIFY(g.gui->windowManager()->isWindowVisible(3));
+        QVERIFY(g.gui->windowManager()->isWindowVisible(WindowType::Login));
     }
 
     void silentStartTriesTheTokenWhenTheServerComesBack()
@@ -188,14 +189,14 @@ private slots:
         const PN::Api::ProjectId apollo = g.app.projectId(QStringLiteral("Apollo"));
         tracking->requestStart(apollo, QString(), false);
         QCOMPARE(g.shown(), QStringList{QStringLiteral("1/23")});
-        QVERIFY(g.gui->windowManager()->isWindowVisible(1));
+        QVERIFY(g.gui->windowManager()->isWindowVisible(WindowType::ActivityPopup));
         // Resumed after an idle suspension: the popup goes instead of coming.
         tracking->suspend();
         QVERIFY(tracking->isSuspended());
         QCOMPARE(g.shown().size(), 1);
         tracking->resume();
         QVERIFY(tracking->isTracking());
-        QVERIFY(!g.gui->windowManager()->isWindowVisible(1));
+        QVERIFY(!g.gui->windowManager()->isWindowVisible(WindowType::ActivityPopup));
         QCOMPARE(g.shown().size(), 1);
         // A stop with an empty description asks for one.
         tracking->requestStop();
@@ -293,15 +294,15 @@ private slots:
         g.gui->hideGui();
         QCOMPARE(g.gui->tray().hidden, 1);
         g.gui->start(true);
-        QVERIFY(g.gui->windowManager()->isWindowVisible(4));
+        QVERIFY(g.gui->windowManager()->isWindowVisible(WindowType::Tour));
         g.app.signInWithProjects({QStringLiteral("Apollo")});
         g.app.tracking()->requestStart(g.app.projectId(QStringLiteral("Apollo")), QString(), false);
-        QVERIFY(g.gui->windowManager()->isWindowVisible(0));
-        QVERIFY(g.gui->windowManager()->isWindowVisible(1));
+        QVERIFY(g.gui->windowManager()->isWindowVisible(WindowType::MainWindow));
+        QVERIFY(g.gui->windowManager()->isWindowVisible(WindowType::ActivityPopup));
         g.gui->hideGui();
-        QVERIFY(!g.gui->windowManager()->isWindowVisible(4));
-        QVERIFY(!g.gui->windowManager()->isWindowVisible(0));
-        QVERIFY(!g.gui->windowManager()->isWindowVisible(1));
+        QVERIFY(!g.gui->windowManager()->isWindowVisible(WindowType::Tour));
+        QVERIFY(!g.gui->windowManager()->isWindowVisible(WindowType::MainWindow));
+        QVERIFY(!g.gui->windowManager()->isWindowVisible(WindowType::ActivityPopup));
         QCOMPARE(g.gui->tray().hidden, 2);
         g.app.tracking()->requestStop();
     }

@@ -12,12 +12,12 @@ namespace {
 class TypedWindow : public CBasicWindowQt
 {
 public:
-    explicit TypedWindow(int type) : m_type(type)
+    explicit TypedWindow(WindowType type) : m_type(type)
     {
         setWindowFlags(Qt::FramelessWindowHint);
         resize(200, 100);
     }
-    int windowType() const override { return m_type; }
+    WindowType windowType() const override { return m_type; }
     void resizeWidget(const QSize& size) override
     {
         ++resizes;
@@ -26,7 +26,7 @@ public:
     int resizes = 0;
 
 private:
-    int m_type;
+    WindowType m_type;
 };
 
 bool mixedScreens()
@@ -54,7 +54,7 @@ private slots:
         auto delegate = std::make_shared<CWindowDelegate_Lin>();
         // Long enough that "within the guard" holds on a loaded machine.
         delegate->setRescaleGuardInterval(1500);
-        TypedWindow window(0);
+        TypedWindow window(WindowType::MainWindow);
         window.setDelegate(delegate);
         window.move(100, 100);
         window.show();
@@ -93,8 +93,8 @@ private slots:
         if (!m_mixed)
             QSKIP("needs mixed ratios");
         auto delegate = std::make_shared<CWindowDelegate_Lin>();
-        TypedWindow first(1);
-        TypedWindow second(7);
+        TypedWindow first(WindowType::ActivityPopup);
+        TypedWindow second(WindowType::About);
         first.setDelegate(delegate);
         second.setDelegate(delegate);
         first.move(100, 100);

@@ -33,11 +33,11 @@ namespace {
 class RecordingWindow : public CBasicWindowQt
 {
 public:
-    RecordingWindow(int type, QStringList& journal) : m_type(type), m_journal(journal) {}
+    RecordingWindow(WindowType type, QStringList& journal) : m_type(type), m_journal(journal) {}
 
-    int windowType() const override { return m_type; }
+    WindowType windowType() const override { return m_type; }
     void init() override { note(QStringLiteral("init")); CBasicWindowQt::init(); }
-    QVariant defaultShowParam() const override { return m_type == 0 ? QVariant(5) : QVariant(); }
+    QVariant defaultShowParam() const override { return m_type == WindowType::MainWindow ? QVariant(5) : QVariant(); }
     void setShowParam(const QVariant& p) override { note(QStringLiteral("setShowParam ") + text(p)); }
     bool canShow(const QVariant& p) override { note(QStringLiteral("canShow ") + text(p)); return allowShow; }
     bool shouldActivate(const QVariant& p) override
@@ -56,13 +56,13 @@ public:
     }
 
     static QString text(const QVariant& p) { return p.isValid() ? p.toString() : QStringLiteral("-"); }
-    void note(const QString& what) { m_journal.append(QStringLiteral("window%1 %2").arg(m_type).arg(what)); }
+    void note(const QString& what) { m_journal.append(QStringLiteral("window%1 %2").arg(qToUnderlying(m_type)).arg(what)); }
 
     bool allowShow = true;
     bool allowActivate = true;
 
 private:
-    int m_type;
+    WindowType m_type;
     QStringList& m_journal;
 };
 
@@ -74,12 +74,13 @@ public:
     using CWindowManager_Lin::CWindowManager_Lin;
 
     QStringList journal;
-    QList<int> recorded{0, 1, 5, 6};
-    QList<int> refusing;
+    QList<WindowType> recorded{WindowType::MainWindow, WindowType::ActivityPopup, WindowType::SnapshotReview,
+                               WindowType::TrayWindow};
+    QList<WindowType> refusing;
     int created = 0;
 
 protected:
-    CAbstractWindow* createWindow(int windowType) override
+    CAbstractWindow* createWindow(WindowType windowType) override
     {
         if (!recorded.contains(windowType)) {
             CAbstractWindow* window = CWindowManager_Lin::createWindow(windowType);
@@ -103,11 +104,11 @@ struct Fixture
         manager = std::make_unique<TestWindowManager>(app.windowManagerDeps(delegate));
         auto note = [this](const QString& what) {
             return [this, what](CAbstractWindow& w, const QVariant& p) {
-                manager->journal.append(QStringLiteral("%1 %2 %3").arg(what).arg(w.windowType()).arg(RecordingWindow::text(p)));
+                manager->journal.append(QStringLiteral("%1 %2 %3").arg(what).arg(qToUnderlying(w.windowType())).arg(RecordingWindow::text(p)));
             };
         };
         QObject::connect(manager.get(), &CAbstractWindowManager::windowCreated, [this](CAbstractWindow& w) {
-            manager->journal.append(QStringLiteral("windowCreated %1").arg(w.windowType()));
+            manager->journal.append(QStringLiteral("windowCreated %1").arg(qToUnderlying(w.windowType())));
         });
         QObject::connect(manager.get(), &CAbstractWindowManager::beforeWindowShown, note(QStringLiteral("beforeWindowShown")));
         QObject::connect(manager.get(), &CAbstractWindowManager::afterWindowShown, note(QStringLiteral("afterWindowShown")));
@@ -115,7 +116,7 @@ struct Fixture
     ~Fixture() { manager.reset(); }
 
     void setAvailable(bool available) { app.manager->availabilityChecker()->setAvailable(available); }
-    QObject* object(int type) { return dynamic_cast<QObject*>(manager->window(type)); }
+    QObject* object(WindowType type) { return manager->window(type) ? manager->window(type)->widget() : nullptr; }
 
     GuiFixture app;
     std::shared_ptr<RecordingDelegate> delegate;
@@ -133,7 +134,7 @@ private slots:
     {
         Fixture f;
         PN::Test::LogCapture log;
-        f.manager->showWindow(0);
+        f.manager->showWindow(WindowType::MainWindow);
         QCOMPARE(f.manager->journal, QStringList({
             QStringLiteral("window0 setDelegate"), QStringLiteral("window0 init"), QStringLiteral("windowCreated 0"),
             QStringLiteral("window0 setShowParam 5"),   // the window's default
@@ -143,13 +144,13 @@ private slots:
             QStringLiteral("window0 raise"), QStringLiteral("afterWindowShown 0 -")}));
         // The log names the caller's parameter: no page.
         QVERIFY(log.texts().contains(QStringLiteral("Showing main window")));
-        QVERIFY(f.manager->isWindowVisible(0));
+        QVERIFY(f.manager->isWindowVisible(WindowType::MainWindow));
         QCOMPARE(f.delegate->calls.count(QStringLiteral("initWindow")), 1);
 
         // Shown again while visible, with a parameter: steps 2 to 8 again, no creation.
         f.manager->journal.clear();
         log.clear();
-        f.manager->showWindow(0, 6);
+        f.manager->showWindow(WindowType::MainWindow, toShowParam(MainWindowPage::ManualTimeEntry));
         QCOMPARE(f.manager->journal, QStringList({
             QStringLiteral("window0 setShowParam 6"), QStringLiteral("window0 canShow 6"),
             QStringLiteral("beforeWindowShown 0 6"), QStringLiteral("window0 showNormal"), QStringLiteral("window0 show"),
@@ -162,40 +163,41 @@ private slots:
     void refusingWindowIsCreatedButNeverShown()
     {
         Fixture f;
-        f.manager->refusing = {1};
+        f.manager->refusing = {WindowType::ActivityPopup};
         PN::Test::LogCapture log;
-        f.manager->showWindow(1, 23);
+        f.manager->showWindow(WindowType::ActivityPopup, toShowParam(ActivityPopupReason::TrackingStart));
         QCOMPARE(f.manager->journal, QStringList({
             QStringLiteral("window1 setDelegate"), QStringLiteral("window1 init"), QStringLiteral("windowCreated 1"),
             QStringLiteral("window1 setShowParam 23"), QStringLiteral("window1 canShow 23")}));
         QVERIFY(!log.texts().join(QLatin1Char('\n')).contains(QStringLiteral("Showing")));
-        QVERIFY(f.manager->window(1));
-        QVERIFY(!f.manager->isWindowVisible(1));
+        QVERIFY(f.manager->window(WindowType::ActivityPopup));
+        QVERIFY(!f.manager->isWindowVisible(WindowType::ActivityPopup));
     }
 
     void notActivatedWhenTheWindowDeclines()
     {
         Fixture f;
-        f.manager->showWindow(5);
-        auto* window = dynamic_cast<RecordingWindow*>(f.manager->window(5));
+        f.manager->showWindow(WindowType::SnapshotReview);
+        auto* window = dynamic_cast<RecordingWindow*>(f.manager->window(WindowType::SnapshotReview));
         QVERIFY(window);
         window->allowActivate = false;
         f.manager->journal.clear();
-        f.manager->showWindow(5);
+        f.manager->showWindow(WindowType::SnapshotReview);
         QVERIFY(!f.manager->journal.contains(QStringLiteral("window5 activateWindow")));
         QCOMPARE(f.manager->journal.last(), QStringLiteral("afterWindowShown 5 -"));
     }
 
     void typesWithoutAWindow_data()
     {
-        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("number");
         QTest::newRow("reminder") << 2;
         QTest::newRow("unknown") << 42;
     }
 
     void typesWithoutAWindow()
     {
-        QFETCH(int, type);
+        QFETCH(int, number);
+        const auto type = WindowType(number);
         Fixture f;
         PN::Test::LogCapture log;
         f.manager->showWindow(type);
@@ -212,25 +214,25 @@ private slots:
     {
         Fixture f;
         f.manager->recorded.clear();
-        for (int type : {0, 1, 6, 8})
+        for (WindowType type : {WindowType::MainWindow, WindowType::ActivityPopup, WindowType::TrayWindow, WindowType::Preferences})
             f.manager->showWindow(type);
-        QVERIFY(dynamic_cast<CMainWindowView*>(f.manager->window(0)));
-        QVERIFY(dynamic_cast<CActivityWindow*>(f.manager->window(1)));
-        QVERIFY(dynamic_cast<CSystemTrayWindow*>(f.manager->window(6)));
-        QVERIFY(dynamic_cast<CPreferencesWindow_Lin*>(f.manager->window(8)));
+        QVERIFY(dynamic_cast<CMainWindowView*>(f.manager->window(WindowType::MainWindow)));
+        QVERIFY(dynamic_cast<CActivityWindow*>(f.manager->window(WindowType::ActivityPopup)));
+        QVERIFY(dynamic_cast<CSystemTrayWindow*>(f.manager->window(WindowType::TrayWindow)));
+        QVERIFY(dynamic_cast<CPreferencesWindow_Lin*>(f.manager->window(WindowType::Preferences)));
     }
 
     void realWindowsOfTheKnownTypes()
     {
         Fixture f;
         PN::Test::LogCapture log;
-        for (int type : {3, 4, 7})
+        for (WindowType type : {WindowType::Login, WindowType::Tour, WindowType::About})
             f.manager->showWindow(type);
-        QVERIFY(qobject_cast<CLoginDialog*>(f.object(3)));
-        QVERIFY(qobject_cast<CTourDialog*>(f.object(4)));
-        QVERIFY(dynamic_cast<CAboutDialog*>(f.manager->window(7)));
-        for (int type : {3, 4, 7})
-            QVERIFY2(f.manager->isWindowVisible(type), qPrintable(QString::number(type)));
+        QVERIFY(qobject_cast<CLoginDialog*>(f.object(WindowType::Login)));
+        QVERIFY(qobject_cast<CTourDialog*>(f.object(WindowType::Tour)));
+        QVERIFY(dynamic_cast<CAboutDialog*>(f.manager->window(WindowType::About)));
+        for (WindowType type : {WindowType::Login, WindowType::Tour, WindowType::About})
+            QVERIFY2(f.manager->isWindowVisible(type), qPrintable(QString::number(qToUnderlying(type))));
         QCOMPARE(f.manager->journal.filter(QStringLiteral("windowCreated")),
                  QStringList({QStringLiteral("windowCreated 3"), QStringLiteral("windowCreated 4"),
                               QStringLiteral("windowCreated 7")}));
@@ -241,18 +243,18 @@ private slots:
         // Without the server the login window is the offline one.
         Fixture offline;
         offline.setAvailable(false);
-        offline.manager->showWindow(3);
-        QVERIFY(qobject_cast<COfflineLoginDialog*>(offline.object(3)));
+        offline.manager->showWindow(WindowType::Login);
+        QVERIFY(qobject_cast<COfflineLoginDialog*>(offline.object(WindowType::Login)));
     }
 
     void hideAndBringForward()
     {
         Fixture f;
-        f.manager->showWindow(0);
-        f.manager->showWindow(1, 24);
-        f.manager->showWindow(7);
-        f.manager->hideWindow(7);
-        QVERIFY(!f.manager->isWindowVisible(7));
+        f.manager->showWindow(WindowType::MainWindow);
+        f.manager->showWindow(WindowType::ActivityPopup, toShowParam(ActivityPopupReason::HotkeyOrMenu));
+        f.manager->showWindow(WindowType::About);
+        f.manager->hideWindow(WindowType::About);
+        QVERIFY(!f.manager->isWindowVisible(WindowType::About));
         f.manager->journal.clear();
         PN::Test::LogCapture log;
         f.manager->bringApplicationForward();
@@ -267,34 +269,34 @@ private slots:
         // One online sign-in makes the address known to the offline window.
         f.app.signIn();
         f.app.signOut();
-        f.manager->showWindow(3);
-        QPointer<QObject> online(f.object(3));
+        f.manager->showWindow(WindowType::Login);
+        QPointer<QObject> online(f.object(WindowType::Login));
         QVERIFY(qobject_cast<CLoginDialog*>(online));
 
         f.setAvailable(false);
-        QVERIFY(qobject_cast<COfflineLoginDialog*>(f.object(3)));
-        QVERIFY(f.manager->isWindowVisible(3));
+        QVERIFY(qobject_cast<COfflineLoginDialog*>(f.object(WindowType::Login)));
+        QVERIFY(f.manager->isWindowVisible(WindowType::Login));
         QTRY_VERIFY(online.isNull());   // released once control returns to the event loop
-        QCOMPARE(f.object(3)->findChild<CLoginDropDownList*>(QStringLiteral("c_offlineEmails"))->currentText(),
+        QCOMPARE(f.object(WindowType::Login)->findChild<CLoginDropDownList*>(QStringLiteral("c_offlineEmails"))->currentText(),
                  f.app.email);
 
         // The kind already matches: nothing changes.
-        QObject* offline = f.object(3);
+        QObject* offline = f.object(WindowType::Login);
         f.manager->refreshLoginWindow();
-        QCOMPARE(f.object(3), offline);
+        QCOMPARE(f.object(WindowType::Login), offline);
 
         f.setAvailable(true);
-        QVERIFY(qobject_cast<CLoginDialog*>(f.object(3)));
-        QVERIFY(f.manager->isWindowVisible(3));
-        QCOMPARE(f.object(3)->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail"))->text(), f.app.email);
+        QVERIFY(qobject_cast<CLoginDialog*>(f.object(WindowType::Login)));
+        QVERIFY(f.manager->isWindowVisible(WindowType::Login));
+        QCOMPARE(f.object(WindowType::Login)->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail"))->text(), f.app.email);
         QCOMPARE(f.manager->created, 3);
     }
 
     void swapWaitsForARunningSignIn()
     {
         Fixture f;
-        f.manager->showWindow(3);
-        QObject* online = f.object(3);
+        f.manager->showWindow(WindowType::Login);
+        QObject* online = f.object(WindowType::Login);
         SScriptedReply slowRefusal;
         slowRefusal.action = SScriptedReply::EAction::Respond;
         slowRefusal.response.status = 401;
@@ -307,16 +309,16 @@ private slots:
         drop.action = SScriptedReply::EAction::DropConnection;
         f.app.server.setReply("GET", QStringLiteral("/ping"), drop);
         f.setAvailable(false);
-        QCOMPARE(f.object(3), online);
+        QCOMPARE(f.object(WindowType::Login), online);
         // The refusal ends the sign-in; then the window follows the availability.
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<COfflineLoginDialog*>(f.object(3)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<COfflineLoginDialog*>(f.object(WindowType::Login)), 20000);
     }
 
     void availabilityWithoutLoginWindowCreatesNothing()
     {
         Fixture f;
         f.setAvailable(false);
-        QVERIFY(!f.manager->window(3));
+        QVERIFY(!f.manager->window(WindowType::Login));
         QCOMPARE(f.manager->created, 0);
     }
 
@@ -324,15 +326,15 @@ private slots:
     {
         Fixture f;
         f.app.signIn();
-        QVERIFY(!f.manager->window(3));
+        QVERIFY(!f.manager->window(WindowType::Login));
         SScriptedReply refusal;
         refusal.action = SScriptedReply::EAction::Respond;
         refusal.response.status = 401;
         f.app.server.setReply("GET", QStringLiteral("/users/me"), refusal);
         QSignalSpy expired(f.app.manager->user().get(), &CUser::sessionExpired);
         f.app.manager->serverCommunicator()->sendRequest(new CGetUserRequest, 40000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.manager->isWindowVisible(3), 20000);
-        auto* dialog = qobject_cast<CLoginDialog*>(f.object(3));
+        QTRY_VERIFY_WITH_TIMEOUT(f.manager->isWindowVisible(WindowType::Login), 20000);
+        auto* dialog = qobject_cast<CLoginDialog*>(f.object(WindowType::Login));
         QVERIFY(dialog);
         // A session opened by password has expired: reason 2.
         QCOMPARE(expired.size(), 1);
@@ -347,10 +349,10 @@ private slots:
     {
         Fixture f;
         f.setAvailable(false);
-        f.manager->showWindow(3);
-        QObject* offline = f.object(3);
+        f.manager->showWindow(WindowType::Login);
+        QObject* offline = f.object(WindowType::Login);
         f.manager->onSessionExpired(f.app.email, false);
-        QCOMPARE(f.object(3), offline);
+        QCOMPARE(f.object(WindowType::Login), offline);
         QVERIFY(qobject_cast<COfflineLoginDialog*>(offline));
     }
 

@@ -148,16 +148,13 @@ void CLogFileManager::uploadCompressedLogFiles(const QStringList& files)
         if (!reply)
             continue;
         reply->setProperty(kFilenameProperty, path);
-        connect(reply, &CAbstractUploadFileReply::finished, this, &CLogFileManager::onCompressedLogUploaded);
+        connect(reply, &CAbstractUploadFileReply::finished, this, [this, reply] { onCompressedLogUploaded(reply); });
         connect(this, &QObject::destroyed, reply, &QObject::deleteLater);
     }
 }
 
-void CLogFileManager::onCompressedLogUploaded()
+void CLogFileManager::onCompressedLogUploaded(CAbstractUploadFileReply* reply)
 {
-    auto* reply = qobject_cast<CAbstractUploadFileReply*>(sender());
-    if (!reply)
-        return;
     if (reply->error() != CAbstractUploadFileReply::kNoError) {
         logWarning("Uploading of the compressed log file from the log file manager has failed");
     } else {
@@ -205,17 +202,14 @@ void CLogFileManager::uploadEmails()
         CAbstractUploadFileReply* reply = storage->upload(request);
         if (!reply)
             continue;
-        connect(reply, &CAbstractUploadFileReply::finished, this, &CLogFileManager::onEmailsUploaded);
+        connect(reply, &CAbstractUploadFileReply::finished, this, [this, reply] { onEmailsUploaded(reply); });
         connect(this, &QObject::destroyed, reply, &QObject::deleteLater);
     }
     m_emailsUploaded = true;
 }
 
-void CLogFileManager::onEmailsUploaded()
+void CLogFileManager::onEmailsUploaded(CAbstractUploadFileReply* reply)
 {
-    auto* reply = qobject_cast<CAbstractUploadFileReply*>(sender());
-    if (!reply)
-        return;
     if (reply->error() != CAbstractUploadFileReply::kNoError)
         logWarning("Uploading of the email list from the log file manager has failed");
     reply->deleteLater();

@@ -7,6 +7,7 @@
 
 class CAbstractApiServerAvailabilityChecker;
 class CAbstractFileStorage;
+class CAbstractUploadFileReply;
 class CAbstractUserSession;
 class CFileCompressor;
 class QThread;
@@ -38,9 +39,9 @@ signals:
 private slots:
     void onCompressionFinished(const QString& inputFilename, const QString& outputFilename);
     void onCompressionFailed();
-    void onCompressedLogUploaded();
+    void onCompressedLogUploaded(CAbstractUploadFileReply* reply);
     void uploadEmails();
-    void onEmailsUploaded();
+    void onEmailsUploaded(CAbstractUploadFileReply* reply);
 
 private:
     void compressOldLogFile();

@@ -149,7 +149,7 @@ void CActivityManager::removeActivities(const std::vector<ActivityId>& ids)
     removed.prepend(QStringLiteral("Removed %1 %2:")
                         .arg(removed.size())
                         .arg(plural(std::size_t(removed.size()), "activity", "activities")));
-    logMessage(3, removed);
+    logMessage(LogLevel::Info, removed);
     emit storedDurationChanged();
 }
 
@@ -189,7 +189,7 @@ void CActivityManager::reset(PN::Api::SUserInfo userInfo)
                            .arg(plural(m_activities.size(), "activity", "activities"), userInfo.email, userInfo.name)};
     for (const auto& [id, row] : m_activities)
         parts.append(QString::number(id));
-    logMessage(3, parts);
+    logMessage(LogLevel::Info, parts);
 }
 
 void CActivityManager::clear()
@@ -200,7 +200,8 @@ void CActivityManager::clear()
 void CActivityManager::requestSync()
 {
     if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable() && !m_deps.get<CUser>()->isOffline()) {
-        QMetaObject::invokeMethod(m_deps.get<CAbstractActivityDispatcher>().get(), "sync", Qt::AutoConnection);
+        CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
+        QMetaObject::invokeMethod(dispatcher, [dispatcher] { dispatcher->sync(); }, Qt::AutoConnection);
         return;
     }
     m_syncPending = true;

@@ -10,7 +10,7 @@ class CAboutDialog : public CBasicWindowQt, public Ui::CAboutDialog
 public:
     explicit CAboutDialog(QWidget* parent = nullptr);
 
-    int windowType() const override { return 7; }
+    WindowType windowType() const override { return WindowType::About; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -243,7 +243,8 @@ void CActivityWindow::buildReminderMenu()
         action->setCheckable(true);
         action->setProperty("reminderInterval", item.value.toDouble());
         m_intervalActions->addAction(action);
-        connect(action, &QAction::toggled, this, qOverload<bool>(&CActivityWindow::onReminderTriggered));
+        connect(action, &QAction::toggled, this,
+                [this, action](bool checked) { onReminderTriggered(action, checked); });
     }
     m_reminderMenu->addSeparator();
     m_startAction = m_reminderMenu->addAction(tr("On tracking start"));
@@ -264,18 +265,18 @@ void CActivityWindow::buildReminderMenu()
 
 bool CActivityWindow::canShow(const QVariant& showParam)
 {
-    const int reason = showParam.isValid() ? showParam.toInt() : m_reason;
+    const auto reason = showParam.isValid() ? ActivityPopupReason(showParam.toInt()) : m_reason;
     switch (reason) {
-    case 25:
+    case ActivityPopupReason::Reminder:
         // A reminder never interrupts a user who is typing in the popup.
         if (!m_passive || m_reminderMenu->isVisible() || hasFocusInside())
             return false;
         [[fallthrough]];
-    case 23:
-    case 24:
-    case -1:
+    case ActivityPopupReason::TrackingStart:
+    case ActivityPopupReason::HotkeyOrMenu:
+    case ActivityPopupReason::None:
         return m_deps.get<CAbstractTrackingManager>()->isTracking();
-    case 26:
+    case ActivityPopupReason::TrackingStopWithoutDescription:
         return m_deps.get<CUser>()->isAuthenticated();
     default:
         return false;
@@ -284,22 +285,22 @@ bool CActivityWindow::canShow(const QVariant& showParam)
 
 void CActivityWindow::setShowParam(const QVariant& showParam)
 {
-    const int reason = showParam.toInt();
+    const auto reason = ActivityPopupReason(showParam.toInt());
     // A reminder keeps the mode but refreshes the hint: a popup never closed
     // yet still shows the form's text, which names ENTER and ESC.
-    setPassive(reason == 25 ? m_passive : false);
+    setPassive(reason == ActivityPopupReason::Reminder ? m_passive : false);
     setTitle(reason);
     m_reason = reason;
 }
 
-void CActivityWindow::setTitle(int reason)
+void CActivityWindow::setTitle(ActivityPopupReason reason)
 {
     QString title;
     switch (reason) {
-    case 23: title = tr("New Activity Description"); break;
-    case 24:
-    case 25: title = tr("Current Activity Description"); break;
-    case 26: title = tr("Completed Activity Description"); break;
+    case ActivityPopupReason::TrackingStart: title = tr("New Activity Description"); break;
+    case ActivityPopupReason::HotkeyOrMenu:
+    case ActivityPopupReason::Reminder: title = tr("Current Activity Description"); break;
+    case ActivityPopupReason::TrackingStopWithoutDescription: title = tr("Completed Activity Description"); break;
     default: break;
     }
     c_trackingActivityLabel->setText(title);
@@ -321,9 +322,10 @@ void CActivityWindow::show()
     updateAutoComplete(true);
     m_previousLineCount = size_t(-1);
 
-    if (m_passive || m_reason == 23 || (m_reason == 24 && c_activityTextEdit->toPlainText().isEmpty())) {
+    if (m_passive || m_reason == ActivityPopupReason::TrackingStart
+        || (m_reason == ActivityPopupReason::HotkeyOrMenu && c_activityTextEdit->toPlainText().isEmpty())) {
         loadDescription();
-    } else if (m_reason == 26) {
+    } else if (m_reason == ActivityPopupReason::TrackingStopWithoutDescription) {
         c_activityTextEdit->setText(m_stashedText);
         fitEditHeight();
     } else {
@@ -368,7 +370,7 @@ void CActivityWindow::loadDescription()
         return;
     c_activityTextEdit->setPlainText(m_deps.get<CAbstractTrackingManager>()->lastActivityDescription());
     fitEditHeight();
-    if (m_reason != 25)
+    if (m_reason != ActivityPopupReason::Reminder)
         c_activityTextEdit->selectAll();
 }
 
@@ -376,7 +378,8 @@ void CActivityWindow::submitDescription()
 {
     const QString text = c_activityTextEdit->toPlainText();
     auto tracking = m_deps.get<CAbstractTrackingManager>();
-    if (m_passive || m_reason == 26 || m_reason == 23)
+    if (m_passive || m_reason == ActivityPopupReason::TrackingStopWithoutDescription
+        || m_reason == ActivityPopupReason::TrackingStart)
         tracking->updateActivityDescription(text);
     else
         tracking->submitNewActivity(text);
@@ -443,10 +446,9 @@ void CActivityWindow::onShowReminderDialogClicked()
     track("Button", "Activity Window Cog");
 }
 
-void CActivityWindow::onReminderTriggered(bool checked)
+void CActivityWindow::onReminderTriggered(const QAction* action, bool checked)
 {
-    auto* action = qobject_cast<QAction*>(sender());
-    if (!checked || !action)
+    if (!checked)
         return;
     const double minutes = action->property("reminderInterval").toDouble();
     m_deps.get<CAbstractSettingList>()->setting(Settings::ActivityDescriptionInterval)->setValue(minutes);
@@ -474,7 +476,7 @@ void CActivityWindow::updateBranding()
 
 void CActivityWindow::onTrackingStopped()
 {
-    if (canShow(QVariant(m_reason)) || !isVisible())
+    if (canShow(toShowParam(m_reason)) || !isVisible())
         return;
     m_stashedText = c_activityTextEdit->toPlainText();
     close();

@@ -47,7 +47,7 @@ public:
     explicit CActivityWindow(const Deps& deps, MonitorGeometries monitors = {});
     ~CActivityWindow() override;
 
-    int windowType() const override { return 1; }
+    WindowType windowType() const override { return WindowType::ActivityPopup; }
     bool canShow(const QVariant& showParam) override;
     bool shouldActivate(const QVariant&) override { return !m_passive; }
     void setShowParam(const QVariant& showParam) override;
@@ -56,7 +56,7 @@ public:
     void close() override;
 
     bool isPassive() const { return m_passive; }
-    int reason() const { return m_reason; }
+    ActivityPopupReason reason() const { return m_reason; }
     PN::Api::ProjectId projectId() const { return m_projectId; }
     int selectedLine() const { return m_selectedLine; }
     QMenu* reminderMenu() const { return m_reminderMenu; }
@@ -67,8 +67,7 @@ public slots:
     void savePosition(int x, int y);
     void savePosition(int x);
     void savePosition();
-    void onReminderTriggered(bool checked);
-    void onReminderTriggered() { onReminderTriggered(true); }
+    void onReminderTriggered(const QAction* action, bool checked);
     void syncWithSettings();
     void onShowReminderDialogClicked();
     void onScreenResized();
@@ -87,7 +86,7 @@ private:
     void buildForm();
     void buildReminderMenu();
     void setPassive(bool passive);
-    void setTitle(int reason);
+    void setTitle(ActivityPopupReason reason);
     void applyFocusMode();
     void restartAutoCloseTimer();
     void loadDescription();
@@ -115,7 +114,7 @@ private:
     Deps m_deps;
     MonitorGeometries m_monitors;
     bool m_passive = true;
-    int m_reason = -1;
+    ActivityPopupReason m_reason = ActivityPopupReason::None;
     PN::Api::ProjectId m_projectId = 0;
     QMenu* m_reminderMenu = nullptr;
     QActionGroup* m_intervalActions = nullptr;

@@ -209,7 +209,10 @@ QWidget* CLoginDialog::buildRegularPage()
 
 void CLoginDialog::connectEdits(CLoginLineEdit* email, CLoginLineEdit* password, QPushButton* signInButton)
 {
-    connect(signInButton, &QPushButton::clicked, this, &CLoginDialog::signIn);
+    connect(signInButton, &QPushButton::clicked, this, [this] {
+        track("Button", "Sign In");
+        signIn();
+    });
     connect(email, &CLoginLineEdit::textChanged, this, &CLoginDialog::setSigninButtonState);
     connect(email, &CLoginLineEdit::editingFinished, this, [this, email, password] {
         // Only while the dialog is in use: losing the focus to another window
@@ -286,10 +289,18 @@ void CLoginDialog::onPasswordEntered()
         signIn();
 }
 
+QString CLoginDialog::typedEmail() const
+{
+    return m_regularEmail->text();
+}
+
+void CLoginDialog::setTypedEmail(const QString& email)
+{
+    m_regularEmail->setText(email);
+}
+
 void CLoginDialog::signIn()
 {
-    if (qobject_cast<QPushButton*>(sender()))
-        track("Button", "Sign In");
     m_notificationPanel->hideNow();
     m_deps.get<CUser>()->signIn(currentEmail(), currentPasswordEdit()->text());
 }

@@ -31,7 +31,7 @@ public:
 
     explicit CLoginDialog(const Deps& deps);
 
-    int windowType() const override { return 3; }
+    WindowType windowType() const override { return WindowType::Login; }
     bool canShow(const QVariant& showParam) override;
     void show() override;
     void close() override;
@@ -39,6 +39,9 @@ public:
     // 0 regular page, 1 re-login after the connection came back, 2 after the session expired.
     void setReloginReason(int reason);
     int reloginReason() const { return m_reloginReason; }
+    // The address of the regular page; carried over when the window is exchanged.
+    QString typedEmail() const;
+    void setTypedEmail(const QString& email);
 
 public slots:
     void onPasswordEntered();

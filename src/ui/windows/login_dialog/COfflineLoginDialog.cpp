@@ -3,6 +3,7 @@
 #include "core/common/Helpers.h"
 #include "core/user/CUser.h"
 #include "ui/analytics/CAbstractUsageTracker.h"
+#include "ui/widgets/CComboBox.h"
 #include "ui/widgets/CLoginDropDownList.h"
 #include "ui/widgets/CLoginLineEdit.h"
 #include "ui/widgets/CNotificationPanel.h"
@@ -177,4 +178,15 @@ void COfflineLoginDialog::signInOffline()
         m_notificationPanel->raise();
         m_password->focusEdit();
     }
+}
+
+QString COfflineLoginDialog::chosenEmail() const
+{
+    return m_emails->currentText();
+}
+
+void COfflineLoginDialog::chooseEmail(const QString& email)
+{
+    if (m_emails->comboBox() && m_emails->comboBox()->findText(email) >= 0)
+        m_emails->onTextSelected(email);
 }

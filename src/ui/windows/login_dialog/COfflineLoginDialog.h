@@ -26,9 +26,14 @@ public:
 
     explicit COfflineLoginDialog(const Deps& deps);
 
-    int windowType() const override { return 3; }
+    WindowType windowType() const override { return WindowType::Login; }
     bool canShow(const QVariant& showParam) override;
     void show() override;
+
+    // The chosen address; carried over when the window is exchanged.
+    QString chosenEmail() const;
+    // Only addresses that signed in here before can be chosen.
+    void chooseEmail(const QString& email);
 
 private:
     void refresh();

@@ -41,8 +41,8 @@ namespace {
 constexpr int kWidth = 455;
 constexpr int kTallestHeight = 593;
 constexpr int kNotificationTime = 5000;
-constexpr int kProjectListPage = 5;
-constexpr int kManualTimeEntryPage = 6;
+constexpr int kProjectListPage = qToUnderlying(MainWindowPage::ProjectList);
+constexpr int kManualTimeEntryPage = qToUnderlying(MainWindowPage::ManualTimeEntry);
 
 // Times a snapshot migration, from its first report to its last.
 QElapsedTimer& migrationStopwatch()
@@ -216,7 +216,7 @@ void CMainWindowView::switchToPage(int pageId)
 
 void CMainWindowView::onSignedOut()
 {
-    if (auto* controller = dynamic_cast<CMainWindowController*>(m_controller.get()))
+    if (auto* controller = qobject_cast<CMainWindowController*>(m_controller.get()))
         controller->signOut();
 }
 

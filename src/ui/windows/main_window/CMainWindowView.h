@@ -51,7 +51,7 @@ public:
     ~CMainWindowView() override;
 
     // CAbstractWindow
-    int windowType() const override { return 0; }
+    WindowType windowType() const override { return WindowType::MainWindow; }
     void init() override;
     bool canShow(const QVariant& showParam) override;
     bool shouldActivate(const QVariant& showParam) override;

@@ -42,7 +42,7 @@ public:
 
     explicit CSystemTrayWindow(const Deps& deps);
 
-    int windowType() const override { return 6; }
+    WindowType windowType() const override { return WindowType::TrayWindow; }
     bool canShow(const QVariant&) override { return true; }
     // Refreshes the content; the window keeps no delegate.
     void init() override;

@@ -197,15 +197,12 @@ void CSystemTrayWindowHeader::createMenu()
         action->setProperty("id", entry.id);
         m_actions.insert(entry.id, action);
         m_menu.addAction(action);
-        connect(action, &QAction::triggered, this, &CSystemTrayWindowHeader::onMenuActionTriggered);
+        connect(action, &QAction::triggered, this, [this, action] { onMenuActionTriggered(action); });
     }
 }
 
-void CSystemTrayWindowHeader::onMenuActionTriggered()
+void CSystemTrayWindowHeader::onMenuActionTriggered(const QAction* action)
 {
-    const auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
     const int id = action->property("id").toInt();
     if (m_actions.contains(id))
         emit menuItemClicked(Id(id));

@@ -41,7 +41,7 @@ signals:
 
 private:
     void createMenu();
-    void onMenuActionTriggered();
+    void onMenuActionTriggered(const QAction* action);
     void openWebApp();
     void popUpMenu();
 

@@ -27,7 +27,7 @@ public:
 
     explicit CTourDialog(const Deps& deps);
 
-    int windowType() const override { return 4; }
+    WindowType windowType() const override { return WindowType::Tour; }
     int currentIndex() const { return m_currentIndex; }
 
 signals:

@@ -34,8 +34,8 @@ struct Manager
 
     CAboutDialog* showAbout()
     {
-        manager->showWindow(7);
-        return dynamic_cast<CAboutDialog*>(manager->window(7));
+        manager->showWindow(WindowType::About);
+        return dynamic_cast<CAboutDialog*>(manager->window(WindowType::About));
     }
 
     PN::Test::GuiFixture app;
@@ -50,7 +50,7 @@ void TestAboutDialog::shownByTheManagerWithItsTexts()
     CAboutDialog* about = m.showAbout();
     QVERIFY(about);
     QTRY_VERIFY(about->QWidget::isVisible());
-    QCOMPARE(about->windowType(), 7);
+    QCOMPARE(about->windowType(), WindowType::About);
     QVERIFY(about->windowTitle().isEmpty());
     // Fixed at the size the form had when first shown.
     QCOMPARE(about->minimumSize(), about->maximumSize());

@@ -125,9 +125,9 @@ public:
     CMergeOfflineProjectDataDialog* mergeDialog() const { return m_mergeDialog.get(); }
 
 protected:
-    CAbstractWindow* createWindow(int windowType) override
+    CAbstractWindow* createWindow(WindowType windowType) override
     {
-        if (windowType != 0)
+        if (windowType != WindowType::MainWindow)
             return CBasicWindowManager::createWindow(windowType);
         auto* view = new CMainWindowView(m_services.viewDeps());
         registerWindow(view);

@@ -95,9 +95,9 @@ private slots:
         MainWindowServices s(addProjects);
         MainWindowManager manager(s);
         LogCapture log;
-        manager.showWindow(0, 6);
+        manager.showWindow(WindowType::MainWindow, toShowParam(MainWindowPage::ManualTimeEntry));
         QCOMPARE(log.count(QStringLiteral("Showing main window (manual time entry page)")), 1);
-        auto* view = dynamic_cast<CMainWindowView*>(manager.window(0));
+        auto* view = dynamic_cast<CMainWindowView*>(manager.window(WindowType::MainWindow));
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QCOMPARE(view->pages()->currentWidget(), view->manualTimeEntryPage());
@@ -110,7 +110,7 @@ private slots:
 
         // No page answers 7: the panel warns and nothing else changes.
         log.clear();
-        manager.showWindow(0, 7);
+        manager.showWindow(WindowType::MainWindow, toShowParam(MainWindowPage::CreateProject));
         QCOMPARE(log.count(QStringLiteral("Unexpected Id in CLeftPanel::selectItem")), 1);
         QCOMPARE(view->pages()->currentWidget(), view->manualTimeEntryPage());
         QCOMPARE(view->header()->page(), 6);
@@ -120,7 +120,7 @@ private slots:
         s.app.signOut();
         QTRY_VERIFY(!view->isVisible());
         log.clear();
-        manager.showWindow(0, 6);
+        manager.showWindow(WindowType::MainWindow, toShowParam(MainWindowPage::ManualTimeEntry));
         QVERIFY(!view->isVisible());
         QCOMPARE(log.count(QStringLiteral("Showing main window (manual time entry page)")), 0);
         // Every sign-in shows it again.

@@ -63,7 +63,7 @@ private slots:
         PreferencesFixture f;
         CPreferencesWindow_Lin& w = *f.window;
         QCOMPARE(w.windowTitle(), QStringLiteral("Preferences"));
-        QCOMPARE(w.windowType(), 8);
+        QCOMPARE(w.windowType(), WindowType::Preferences);
         QCOMPARE(w.minimumSize(), QSize(475, 350));
         QCOMPARE(w.maximumSize(), QSize(475, 350));
         QCOMPARE(w.styleSheet(),

@@ -58,7 +58,7 @@ void TestTourDialog::cleanup()
 
 void TestTourDialog::startsOnTheWelcomeSlide()
 {
-    QCOMPARE(m_tour->windowType(), 4);
+    QCOMPARE(m_tour->windowType(), WindowType::Tour);
     QCOMPARE(m_tour->windowTitle(), QStringLiteral("Pendulo"));
     QCOMPARE(m_tour->size(), QSize(452, 530));
     QCOMPARE(title(), QStringLiteral("WELCOME TO PENDULO"));

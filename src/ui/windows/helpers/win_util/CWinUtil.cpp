@@ -121,11 +121,11 @@ QString mainWindowLogName(const QVariant& param)
     bool ok = false;
     const int page = param.toInt(&ok);
     QString pageName = QStringLiteral("unknown");
-    if (ok && page == 5)
+    if (ok && page == qToUnderlying(MainWindowPage::ProjectList))
         pageName = QStringLiteral("profile");
-    else if (ok && page == 6)
+    else if (ok && page == qToUnderlying(MainWindowPage::ManualTimeEntry))
         pageName = QStringLiteral("manual time entry");
-    else if (ok && page == 7)
+    else if (ok && page == qToUnderlying(MainWindowPage::CreateProject))
         pageName = QStringLiteral("create project");
     return QStringLiteral("main window (%1 page)").arg(pageName);
 }
@@ -135,14 +135,14 @@ QString activityWindowLogName(const QVariant& param)
     if (param.isNull())
         return QStringLiteral("update activity description dialog");
     bool ok = false;
-    const int reason = param.toInt(&ok);
-    if (ok && reason == 23)
+    const auto reason = ActivityPopupReason(param.toInt(&ok));
+    if (ok && reason == ActivityPopupReason::TrackingStart)
         return QStringLiteral("update activity description dialog at tracking start");
-    if (ok && reason == 24)
+    if (ok && reason == ActivityPopupReason::HotkeyOrMenu)
         return QStringLiteral("update activity description dialog invoked via hotkey");
-    if (ok && reason == 25)
+    if (ok && reason == ActivityPopupReason::Reminder)
         return QStringLiteral("update activity description reminder dialog");
-    if (ok && reason == 26)
+    if (ok && reason == ActivityPopupReason::TrackingStopWithoutDescription)
         return QStringLiteral("update activity description dialog at tracking stop when description empty");
     return QStringLiteral("update activity description dialog (unknown reason)");
 }
@@ -295,23 +295,23 @@ QPoint CWinUtil::fitRectIntoPrimaryScreen(const QRect& rect)
     return QPoint(x, y);
 }
 
-QString CWinUtil::windowLogName(int windowType, const QVariant& param)
+QString CWinUtil::windowLogName(WindowType windowType, const QVariant& param)
 {
     switch (windowType) {
-    case 0: return mainWindowLogName(param);
-    case 1: return activityWindowLogName(param);
-    case 2: return QStringLiteral("update activity description reminder dialog");
-    case 3: return QStringLiteral("login dialog");
-    case 4: return QStringLiteral("tour dialog");
-    case 5: return QStringLiteral("review window");
-    case 6: return QStringLiteral("system tray window");
-    case 7: return QStringLiteral("about dialog");
-    case 8: return QStringLiteral("preferences");
+    case WindowType::MainWindow: return mainWindowLogName(param);
+    case WindowType::ActivityPopup: return activityWindowLogName(param);
+    case WindowType::Reminder: return QStringLiteral("update activity description reminder dialog");
+    case WindowType::Login: return QStringLiteral("login dialog");
+    case WindowType::Tour: return QStringLiteral("tour dialog");
+    case WindowType::SnapshotReview: return QStringLiteral("review window");
+    case WindowType::TrayWindow: return QStringLiteral("system tray window");
+    case WindowType::About: return QStringLiteral("about dialog");
+    case WindowType::Preferences: return QStringLiteral("preferences");
     default: return QStringLiteral("unknown window");
     }
 }
 
-void CWinUtil::logWindowEvent(const QString& action, int windowType, const QVariant& param)
+void CWinUtil::logWindowEvent(const QString& action, WindowType windowType, const QVariant& param)
 {
     logInfo(QStringLiteral("%1 %2").arg(action, windowLogName(windowType, param)));
 }

@@ -3,6 +3,8 @@
 // style properties, popup flags, fade-out, dragging frameless windows, a
 // synthetic click, the avatar's circular mask, fitting, child walks, the one
 // log line of every shown or closed window, and the restart question.
+#include "ui/windows/CAbstractWindowManager.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -45,8 +47,8 @@ public:
     static void fitLabelWidthToText(QLabel* label);
     static QPoint fitRectIntoPrimaryScreen(const QRect& rect);
 
-    static QString windowLogName(int windowType, const QVariant& param);
-    static void logWindowEvent(const QString& action, int windowType, const QVariant& param);
+    static QString windowLogName(WindowType windowType, const QVariant& param);
+    static void logWindowEvent(const QString& action, WindowType windowType, const QVariant& param);
 
     // Asks whether to restart now; on yes starts a new copy of the program and quits.
     static void promptRestart(const QString& reason);

@@ -43,7 +43,7 @@ public:
     explicit CCommonPreferencesWindow(const Deps& deps);
     ~CCommonPreferencesWindow() override;
 
-    int windowType() const override { return 8; }
+    WindowType windowType() const override { return WindowType::Preferences; }
 
     // The two explanations several controls share.
     static QString lockedWhileTrackingText();

@@ -278,8 +278,8 @@ private slots:
         QFETCH(QVariant, param);
         QFETCH(QString, name);
         PN::Test::LogCapture log;
-        CWinUtil::logWindowEvent(QStringLiteral("Showing"), type, param);
-        CWinUtil::logWindowEvent(QStringLiteral("Closing"), type, param);
+        CWinUtil::logWindowEvent(QStringLiteral("Showing"), WindowType(type), param);
+        CWinUtil::logWindowEvent(QStringLiteral("Closing"), WindowType(type), param);
         QCOMPARE(log.texts(), QStringList({QStringLiteral("Showing ") + name, QStringLiteral("Closing ") + name}));
         QCOMPARE(log.levelOf(QStringLiteral("Showing ") + name), QxtLogger::InfoLevel);
     }
