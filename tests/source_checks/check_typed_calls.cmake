@@ -20,8 +20,6 @@ set(patterns
   "[^A-Za-z0-9_.>]sender${ws}\\(${ws}\\)"
   "indexOf(Signal|Slot|Method)${ws}\\("
   "connectIfPresent")
-# The one call that another change replaces; nothing else may match.
-set(allowed "invokeMethod(view, \"selectedProjectId\"")
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(SORT files)
@@ -46,10 +44,6 @@ foreach(file IN LISTS files)
       math(EXPR position "${offset} + ${at}")
       string(SUBSTRING "${rest}" ${end} -1 rest)
       math(EXPR offset "${offset} + ${end}")
-      string(FIND "${match}" "${allowed}" allowedAt)
-      if(NOT allowedAt EQUAL -1)
-        continue()
-      endif()
       string(SUBSTRING "${text}" 0 ${position} before)
       string(REGEX MATCHALL "\n" breaks "${before}")
       list(LENGTH breaks line)

@@ -188,8 +188,8 @@ void TestGuiHotKeys::startKeyTakesTheMainWindowsSelection()
     QTRY_VERIFY_WITH_TIMEOUT(projects->count() >= 2, 20000);
     QVERIFY(projects->items().first().id != selected);
 
-    m_gui->windowManager()->showWindow(MainWindow);
-    auto* main = dynamic_cast<CMainWindowView*>(m_gui->windowManager()->window(MainWindow));
+    m_gui->windowManager()->showWindow(WindowType::MainWindow);
+    auto* main = dynamic_cast<CMainWindowView*>(m_gui->windowManager()->window(WindowType::MainWindow));
     QVERIFY(main);
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main, 10000));
