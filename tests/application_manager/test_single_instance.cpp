@@ -1,10 +1,12 @@
 // One instance per user, with the real program: two runners share one home,
 // runtime directory and session bus, so each start sees the others.
 #include "support/CProgramRunner.h"
+#include "support/QuietWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTest>
 
@@ -159,8 +161,10 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(second->start({}));
-        // The old instance needs 2 s to end.
-        QTest::qWait(2000);
+        // The old instance needs 2 s to end: the new one must not end before,
+        // so a bounded window in which its exit fails at once.
+        QSignalSpy ended(second->process(), &QProcess::finished);
+        QVERIFY(PN::Test::staysQuiet(ended, 2000));
         QVERIFY(stillRunning(*second));
         m_first->sendSignal(SIGKILL);
         m_first->finish(5000);   // reaped, as its parent would
@@ -196,7 +200,9 @@ private slots:
         auto second = sibling();
         QVERIFY(second->start({}));
         QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
-        QTest::qWait(300);
+        // It must stay: a short window in which its exit fails at once.
+        QSignalSpy ended(second->process(), &QProcess::finished);
+        QVERIFY(PN::Test::staysQuiet(ended, 300));
         QVERIFY(stillRunning(*second));
         // And it is the instance now: the next start hands over to it.
         auto third = sibling();

@@ -31,10 +31,11 @@ class UserFixture
 {
 public:
     // The user is created by createUser(), so that a test can prepare the
-    // database or the settings first.
-    UserFixture()
+    // database or the settings first. The settings keep their secrets in
+    // secretStore, or in the desktop's secret store when none is given.
+    explicit UserFixture(std::shared_ptr<CAbstractSecretStore> secretStore = nullptr)
         : errors(std::make_shared<CRecordingErrorHandler>())
-        , settings(std::make_shared<CSettingList>(dir.filePath(QStringLiteral("settings.ini"))))
+        , settings(std::make_shared<CSettingList>(dir.filePath(QStringLiteral("settings.ini")), secretStore))
         , nam(std::make_shared<CNetworkAccessManager>(CNetworkAccessManager::Deps(settings)))
         , communicator(std::make_shared<CApiServerCommunicator>(CApiServerCommunicator::Deps(nam)))
         , availability(std::make_shared<CTestAvailabilityChecker>())
@@ -42,7 +43,8 @@ public:
         , backend(&server)
     {
         // The keyring outlives a fixture within one test program.
-        CSecretServiceStore().remove(QStringLiteral("remembered-access-token"));
+        if (!secretStore)
+            CSecretServiceStore().remove(QStringLiteral("remembered-access-token"));
         settings->loadSecrets();
         QVERIFY(server.start());
         communicator->setBaseUrl(server.url().toString());

@@ -4,42 +4,18 @@
 // and the manager. moveToDatabaseThread() puts the database worker, the
 // storage and the dispatcher on a "Database thread" as after sign-in.
 #include "ActivityDbFixture.h"
+#include "support/CMemorySecretStore.h"
 #include "support/CTestAvailabilityChecker.h"
 #include "core/server/storage/CFileDownloader.h"
-#include "core/settings/CAbstractSecretStore.h"
 #include "core/user/CUser.h"
 #include "tracking/activity/CActivityDispatcher.h"
 #include "tracking/activity/CActivityStorageDb.h"
 #include "tracking/activity/CLegacyProofStorage.h"
 #include "tracking/activity/activity_manager/CActivityManager.h"
 
-#include <QHash>
 #include <QThread>
 
 namespace PN::Test {
-
-// Tokens kept in memory for the test's users.
-class CMemorySecretStore : public CAbstractSecretStore
-{
-public:
-    SLookup lookup(const QString& name) override
-    {
-        return m_values.contains(name) ? SLookup{Status::Found, m_values.value(name)} : SLookup{Status::NotFound, {}};
-    }
-    bool store(const QString& name, const QString&, const QString& value) override
-    {
-        m_values.insert(name, value);
-        return true;
-    }
-    bool remove(const QString& name) override
-    {
-        m_values.remove(name);
-        return true;
-    }
-
-private:
-    QHash<QString, QString> m_values;
-};
 
 struct ActivityTestFixture : ActivityDbFixture
 {

@@ -1,6 +1,7 @@
 // Idle detection from the desktop's idle time on a private X server; input
 // comes from xdotool.
 #include "support/LogCapture.h"
+#include "support/QuietWindow.h"
 
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
@@ -76,8 +77,10 @@ private slots:
         // More than 3 whole seconds without input.
         QVERIFY2(sinceInput.elapsed() >= 4000 - 50, qPrintable(QString::number(sinceInput.elapsed())));
         QCOMPARE(log.count(kIdleLine), 1);
-        QTest::qWait(2200);
-        QCOMPARE(spy.count(), 1); // silence until input
+        // Silence until input: nothing to wait for, so a bounded window in
+        // which a second change fails at once.
+        QVERIFY(PN::Test::staysQuiet(spy, 2200));
+        QCOMPARE(spy.count(), 1);
 
         QVERIFY(moveMouse(50, 50));
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 20000);
@@ -117,7 +120,8 @@ private slots:
         m_settings->setting(PN::Core::Settings::IdleTimeout)->setValue(0.01);
         QSignalSpy spy(m_observer.get(), &CAbstractIdleStatusChangeObserver::idleStatusChanged);
         m_observer->start();
-        QTest::qWait(3500);
+        // Nothing may come: a bounded window, several timeouts long.
+        QVERIFY(PN::Test::staysQuiet(spy, 3500));
         QVERIFY(spy.isEmpty());
     }
 };

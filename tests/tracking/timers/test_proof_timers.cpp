@@ -2,6 +2,7 @@
 #include "TimerTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "support/QuietWindow.h"
 #include "tracking/timers/CFixedProofTimer.h"
 #include "tracking/timers/CRandomizedProofTimer.h"
 
@@ -46,15 +47,17 @@ private slots:
         CFixedProofTimer timer(3 * kSecond);
         QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
         timer.start();
-        QTest::qWait(1000);
+        // The timers read the real monotonic clock: time has to pass. Each
+        // span is a window in which a premature moment fails at once.
+        QVERIFY(PN::Test::staysQuiet(spy, 1000));
         timer.pause();
         const int firstRest = timer.remainingTime(); // not running: 0
         QCOMPARE(firstRest, 0);
-        QTest::qWait(1000);
+        QVERIFY(PN::Test::staysQuiet(spy, 1000));
         timer.resume();
         const int afterFirstResume = timer.remainingTime();
         QVERIFY2(afterFirstResume <= 2000 && afterFirstResume > 1000, qPrintable(QString::number(afterFirstResume)));
-        QTest::qWait(500);
+        QVERIFY(PN::Test::staysQuiet(spy, 500));
         timer.pause();
         timer.resume();
         const int afterSecondResume = timer.remainingTime();
@@ -78,7 +81,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         timer.start();
-        QTest::qWait(300);
+        // Time has to pass on the real clock; the first moment is 1 s away.
+        QVERIFY(PN::Test::staysQuiet(spy, 300));
         timer.setInterval(0.6 * kSecond);
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 20000);
         QVERIFY(clock.elapsed() <= 600 + kLateness);
@@ -144,10 +148,11 @@ private slots:
         CRandomizedProofTimer timer(1, 11u);
         QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
         timer.start();
-        QTest::qWait(300);
+        // Time has to pass on the real clock; the moment is at least 9 s away.
+        QVERIFY(PN::Test::staysQuiet(spy, 300));
         timer.pause();
         QCOMPARE(timer.remainingTime(), -1);
-        QTest::qWait(500);
+        QVERIFY(PN::Test::staysQuiet(spy, 500));
         const int beforeResume = timer.remainingTime();
         QCOMPARE(beforeResume, -1);
         timer.resume();
@@ -181,6 +186,7 @@ private slots:
         CRandomizedProofTimer timer(0, 3u);
         QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
         timer.start();
+        // Counts the moments in a fixed window: a spinning timer shows as too many.
         QTest::qWait(2300);
         QVERIFY2(spy.count() >= 1 && spy.count() <= 3, qPrintable(QString::number(spy.count())));
     }

@@ -5,6 +5,7 @@
 #include "RealServicesGui.h"
 #include "core/common/DeveloperEnvironment.h"
 #include "core/settings/SettingIds.h"
+#include "support/QuietWindow.h"
 #include "support/LogCapture.h"
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/CAbstractWindowManager.h"
@@ -69,6 +70,14 @@ private slots:
 private:
     // Waits until n hot keys arrived in all.
     bool received(int n) { return QTest::qWaitFor([&] { return m_pressedAt.size() >= n; }, 20000); }
+    // Waits until the debounce of the last hot key has ended. The GUI root
+    // keeps it to itself (a 500 ms timer from the key's arrival), so this
+    // waits for 600 ms since the last arrival, not a fixed time from now.
+    bool debounceEnded()
+    {
+        return QTest::qWaitFor([&] { return m_pressedAt.isEmpty() || m_clock.elapsed() - m_pressedAt.last() >= 600; },
+                               20000);
+    }
     // Shows the about dialog, a window of the program, with the keyboard focus.
     bool focusAWindowOfTheProgram()
     {
@@ -149,7 +158,7 @@ void TestGuiHotKeys::startAndStopAreDebounced()
     // tell: then the round is repeated.
     bool told = false;
     for (int round = 0; round < 5 && !told; ++round) {
-        QTest::qWait(600);   // the debounce of the round before has ended
+        QVERIFY(debounceEnded());
         if (!tracking->isTracking()) {
             QVERIFY(press({Start}));
             QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 20000);
@@ -173,7 +182,7 @@ void TestGuiHotKeys::startAndStopAreDebounced()
         QSKIP("The presses never arrived within 450 ms of each other");
 
     // After the pause the start hot key works again.
-    QTest::qWait(600);
+    QVERIFY(debounceEnded());
     QVERIFY(press({Start}));
     QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 20000);
     QCOMPARE(tracking->projectId(), m_projectId);
@@ -289,7 +298,8 @@ void TestGuiHotKeys::rejectKeyRejectsTheSnapshotUnderReview()
     QCOMPARE(log.count(QStringLiteral("Snapshot %1 approved by the user").arg(offered)), 0);
     // The rejected snapshot is gone: a later approval of it uploads nothing.
     snapshots->setUserApproval(offered, true);
-    QTest::qWait(300);
+    // Nothing may come: a short window in which an upload fails at once.
+    QVERIFY(PN::Test::staysQuiet(approved, 300));
     QCOMPARE(approved.count(), 0);
 }
 
@@ -301,7 +311,7 @@ void TestGuiHotKeys::suspendKeySharesTheDebounce()
     // it is swallowed, and so is a resume. Repeated when load spreads them.
     bool told = false;
     for (int round = 0; round < 5 && !told; ++round) {
-        QTest::qWait(600);
+        QVERIFY(debounceEnded());
         if (!tracking->isTracking()) {
             if (tracking->isSuspended())
                 tracking->resume();
@@ -326,7 +336,7 @@ void TestGuiHotKeys::suspendKeySharesTheDebounce()
         QSKIP("The presses never arrived within 450 ms of each other");
 
     // After the pause the key resumes.
-    QTest::qWait(600);
+    QVERIFY(debounceEnded());
     QVERIFY(press({SuspendResume}));
     QTRY_VERIFY_WITH_TIMEOUT(tracking->isTracking(), 20000);
     QVERIFY(!tracking->isSuspended());
