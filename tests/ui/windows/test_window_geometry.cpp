@@ -35,7 +35,7 @@ private slots:
     void popupDefaultPlaceIsOnItsScreen();
 
 private:
-    QWidget* show(int type, const QVariant& param = QVariant());
+    QWidget* show(WindowType type, const QVariant& param = QVariant());
     void verifyInsideAvailableArea(QWidget* window);
     void closeAll();
 
@@ -66,7 +66,7 @@ void TestWindowGeometry::cleanupTestCase()
     m_app.reset();
 }
 
-QWidget* TestWindowGeometry::show(int type, const QVariant& param)
+QWidget* TestWindowGeometry::show(WindowType type, const QVariant& param)
 {
     m_manager->showWindow(type, param);
     // A busy machine may see the server's availability change meanwhile, and
@@ -109,7 +109,8 @@ void TestWindowGeometry::verifyInsideAvailableArea(QWidget* window)
 
 void TestWindowGeometry::closeAll()
 {
-    for (int type : {0, 1, 3, 4, 5, 7, 8})
+    for (WindowType type : {WindowType::MainWindow, WindowType::ActivityPopup, WindowType::Login, WindowType::Tour,
+                            WindowType::SnapshotReview, WindowType::About, WindowType::Preferences})
         if (CAbstractWindow* window = m_manager->window(type); window && window->isVisible())
             window->close();
 }
@@ -126,7 +127,7 @@ void TestWindowGeometry::signedOutWindows_data()
 void TestWindowGeometry::signedOutWindows()
 {
     QFETCH(int, type);
-    verifyInsideAvailableArea(show(type));
+    verifyInsideAvailableArea(show(static_cast<WindowType>(type)));
     closeAll();
 }
 
@@ -136,12 +137,13 @@ void TestWindowGeometry::offlineLoginDialog()
     m_app->signIn();
     m_app->signOut();
     m_app->manager->availabilityChecker()->setAvailable(false);
-    QWidget* window = show(3);
+    QWidget* window = show(WindowType::Login);
     QVERIFY(window && window->inherits("COfflineLoginDialog"));
     verifyInsideAvailableArea(window);
     closeAll();
     m_app->manager->availabilityChecker()->setAvailable(true);
-    QTRY_VERIFY(!m_manager->window(3) || dynamic_cast<QObject*>(m_manager->window(3))->inherits("CLoginDialog"));
+    QTRY_VERIFY(!m_manager->window(WindowType::Login)
+                || m_manager->window(WindowType::Login)->widget()->inherits("CLoginDialog"));
 }
 
 void TestWindowGeometry::signedInWindows_data()
@@ -170,13 +172,13 @@ void TestWindowGeometry::signedInWindows()
         param = QVariant::fromValue(&m_snapshot);
     else if (reason >= 0)
         param = reason;
-    verifyInsideAvailableArea(show(type, param));
+    verifyInsideAvailableArea(show(static_cast<WindowType>(type), param));
     closeAll();
 }
 
 void TestWindowGeometry::mainWindowHeightFitsTheScreen()
 {
-    QWidget* window = show(0);
+    QWidget* window = show(WindowType::MainWindow);
     QVERIFY(window);
     const QRect area = window->screen()->availableGeometry();
     QCOMPARE(window->frameGeometry().height(), std::min(area.height(), 593));
@@ -195,7 +197,7 @@ void TestWindowGeometry::popupDefaultPlaceIsOnItsScreen()
         tracking->requestStart(m_app->projectId(QStringLiteral("Apollo")), QString());
         QTRY_VERIFY(tracking->isTracking());
     }
-    QWidget* window = show(1, 24);
+    QWidget* window = show(WindowType::ActivityPopup, toShowParam(ActivityPopupReason::HotkeyOrMenu));
     QVERIFY(window);
     const QRect screen = window->screen()->geometry();
     QCOMPARE(window->x(), screen.left() + (screen.width() - window->width()) / 2);
