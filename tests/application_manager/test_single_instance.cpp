@@ -127,7 +127,9 @@ private slots:
                                                       QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
             return xdotool.waitForFinished(20000) ? xdotool.readAllStandardOutput().trimmed() : QByteArray();
         };
-        QVERIFY(visibleWindows().isEmpty());   // started minimized: no window titled "Pendulo"
+        // Started minimized: no window titled "Pendulo" (the main window's brief
+        // frame-measuring show at start-up may still be on its way out).
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows().isEmpty(), 10000);
         auto second = sibling();
         const SProgramResult result = second->run({}, 15000);
         QCOMPARE(result.exitCode, 0);
