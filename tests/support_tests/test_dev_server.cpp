@@ -279,7 +279,8 @@ private slots:
         QVERIFY(first.start(m_state, {QStringLiteral("--port"), QStringLiteral("0")}));
         DevServerProcess second;
         QVERIFY(second.start(m_state));
-        QVERIFY(second.process().waitForFinished(10000));
+        // Generous: a full parallel run slows the second server's start.
+        QVERIFY(second.process().waitForFinished(30000));
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY(second.process().readAllStandardOutput().contains("runs already"));
         QCOMPARE(second.environment, first.environment);
