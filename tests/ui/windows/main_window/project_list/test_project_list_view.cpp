@@ -367,10 +367,11 @@ private slots:
         const int w = view->width();
         f.page->selectProject(f.gemini, false);
         QTest::mouseMove(view, f.rowCentre(f.mercury));
-        QTRY_VERIFY(view->grab().toImage().pixelColor(13 * view->devicePixelRatio(), (1 + 68 + 14) * view->devicePixelRatio()) != Qt::white);
-        QImage image = f.grab();
         const int geminiTop = 1 + 34 * f.rowOf(f.gemini);
         const int mercuryTop = 1 + 34 * f.rowOf(f.mercury);
+        // The hover arrives with the pointer's event: wait for it on the hovered row.
+        QTRY_COMPARE(pixel(f.grab(), 13, mercuryTop + 14).name(), QStringLiteral("#b2e2ca"));
+        QImage image = f.grab();
         QCOMPARE(pixel(image, w / 2, geminiTop).name(), QStringLiteral("#59bb85"));
         QCOMPARE(pixel(image, 13, geminiTop + 14).name(), QStringLiteral("#75b692"));
         QCOMPARE(pixel(image, 13, mercuryTop + 14).name(), QStringLiteral("#b2e2ca"));
