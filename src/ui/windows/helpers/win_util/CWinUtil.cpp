@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
@@ -34,7 +35,8 @@ namespace {
 const char* const kStyleClassProperty = "StyleClass";
 
 // Centres a message box over its parent's window when it is shown, inside the
-// available area of that screen.
+// available area of that screen, and no wider than that window: a box sizes
+// itself for the screen, so its long texts would spill past a narrow window.
 class CBoxCentring : public QObject
 {
 public:
@@ -42,12 +44,30 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_box && event->type() == QEvent::Show)
+        if (watched != m_box)
+            return false;
+        if (event->type() == QEvent::Resize)
+            fitWidth();
+        else if (event->type() == QEvent::Show)
             QTimer::singleShot(0, this, [this] { centre(); });
         return false;
     }
 
 private:
+    void fitWidth()
+    {
+        const QWidget* parent = m_box->parentWidget();
+        QLayout* layout = m_box->layout();
+        if (!parent || !layout)
+            return;
+        const int frameExtra = m_box->frameGeometry().width() - m_box->width();
+        const int limit = std::max(parent->window()->frameGeometry().width() - frameExtra,
+                                   m_box->minimumSizeHint().width());
+        if (m_box->width() <= limit || !layout->hasHeightForWidth())
+            return;
+        m_box->setFixedSize(limit, layout->totalHeightForWidth(limit));
+    }
+
     void centre()
     {
         const QWidget* parent = m_box->parentWidget();

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
@@ -92,6 +93,7 @@ struct SBoxLook
     QWidget* owner = nullptr;
     QRect geometry;
     bool stockIcon = true;
+    bool clipped = true;
 };
 
 // Answers the next modal box: records its text and clicks the button with that text.
@@ -106,6 +108,7 @@ void answerBox(const QString& buttonText, QString* text, QStringList* buttons, Q
             look->owner = box->parentWidget();
             look->geometry = box->frameGeometry();
             look->stockIcon = box->icon() != QMessageBox::NoIcon || box->iconPixmap().isNull();
+            look->clipped = box->layout()->totalHeightForWidth(box->width()) > box->height();
         }
         *text = box->text();
         for (QAbstractButton* button : box->buttons())
@@ -309,6 +312,10 @@ private slots:
         QCOMPARE(look.owner, view->window());
         const QPoint offset = look.geometry.center() - view->window()->frameGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        // Its long text wraps to the window's width rather than spilling past its edges.
+        QVERIFY2(look.geometry.width() <= window->frameGeometry().width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(look.geometry.width()).arg(window->frameGeometry().width())));
+        QVERIFY(!look.clipped);
         QCOMPARE(buttons.size(), 2);
         QVERIFY(buttons.contains(QStringLiteral("Yes, Delete it")));
         QCOMPARE(defaultButton, QStringLiteral("No, Keep it"));
