@@ -33,6 +33,18 @@ QList<int> ids(const PN::Api::ProjectList& list)
     return result;
 }
 
+// The leftmost logical x in a row where its text is drawn (darker than the row's
+// background); -1 when the row holds no text.
+int leftmostInk(const QImage& image, const QRect& row)
+{
+    const qreal ratio = image.devicePixelRatio();
+    for (int x = row.left(); x <= row.right(); ++x)
+        for (int y = row.top() + 4; y < row.bottom() - 4; ++y)
+            if (qGray(image.pixelColor(QPointF(x, y).toPoint() * ratio).rgb()) < 0xb0)
+                return x;
+    return -1;
+}
+
 } // namespace
 
 class TestProjectListPage : public QObject
@@ -77,6 +89,11 @@ private slots:
         const QImage shown = list->viewport()->grab().toImage();
         const QPoint blank(current.right() - 3, current.center().y());
         QCOMPARE(shown.pixelColor(blank * shown.devicePixelRatio()), QColor(0xba, 0xe9, 0xcf));
+        // Its text starts where the other rows' do, none cut at the left edge.
+        const int other = box->currentIndex() == 0 ? 1 : 0;
+        const QRect otherRow = list->visualRect(list->model()->index(other, 0));
+        QCOMPARE(leftmostInk(shown, current), leftmostInk(shown, otherRow));
+        QVERIFY(leftmostInk(shown, current) > 0);
         box->hidePopup();
     }
 
