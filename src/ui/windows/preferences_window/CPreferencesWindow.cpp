@@ -159,8 +159,9 @@ void CPreferencesWindow::setupTrackingSourcesTab()
     gridLayout_4 = grid(t, "gridLayout_4");
     const QMargins m = gridLayout_4->contentsMargins();
     gridLayout_4->setContentsMargins(m.left(), 18, m.right(), 26);
-    label_14 = make<QLabel>(t, "label_14", tr("Track User Input:"));
-    label_14->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // Right-aligned in the label column like every other tab's labels.
+    label_14 = rightLabel(t, "label_14", tr("Track User Input:"));
+    label_14->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     c_keyboardTrackingWarning = make<QLabel>(t, "c_keyboardTrackingWarning", QString());
     c_keyboardTrackingWarning->setMaximumSize(22, 18);
     c_keyboardTrackingWarning->setScaledContents(true);
@@ -184,7 +185,7 @@ void CPreferencesWindow::setupTrackingSourcesTab()
     horizontalLayout_2->addItem(hSpacer());
     horizontalLayout_2->addWidget(c_mouseTrackingWarning);
 
-    gridLayout_4->addWidget(label_14, 0, 1, 1, 2);
+    gridLayout_4->addWidget(label_14, 0, 0, 1, 2);
     gridLayout_4->addLayout(horizontalLayout, 1, 0, 1, 2);
     gridLayout_4->addWidget(c_trackKeyboardHits, 1, 2);
     gridLayout_4->addLayout(horizontalLayout_2, 2, 0, 1, 2);

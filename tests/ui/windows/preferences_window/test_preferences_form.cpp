@@ -83,6 +83,32 @@ private slots:
         QCOMPARE(button->text(), text);
     }
 
+    // One rule on every tab: a field's label is right-aligned and ends where the
+    // tab's other labels end, next to its controls.
+    void labelsShareOneRightEdge()
+    {
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        QTabWidget* tabs = m_ui.c_tabWidget;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QWidget* tab = tabs->widget(i);
+            QTRY_VERIFY(tab->isVisible());
+            int edge = -1;
+            for (QLabel* label : tab->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().size() < 2 || !label->text().endsWith(u':'))
+                    continue;
+                const QString where = tabs->tabText(i) + QStringLiteral(": ") + label->text();
+                QVERIFY2(label->alignment() & Qt::AlignRight, qPrintable(where));
+                const int right = label->mapTo(tab, QPoint(label->width(), 0)).x();
+                if (edge < 0)
+                    edge = right;
+                QVERIFY2(right == edge, qPrintable(where + QStringLiteral(" ends at %1, not %2").arg(right).arg(edge)));
+            }
+        }
+        m_window.hide();
+    }
+
     void proxyTab()
     {
         QGridLayout* grid = m_ui.c_proxyGridLayout;
