@@ -1,6 +1,6 @@
 #include "ui/windows/preferences_window/CPreferencesWindow_Lin.h"
 
-#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/common/Helpers.h"
 #include "core/settings/CAbstractSettingList.h"
 #include "tracking/input/CAbstractInputActivityMonitor.h"

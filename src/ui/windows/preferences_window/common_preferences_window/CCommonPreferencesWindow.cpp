@@ -1,6 +1,6 @@
 #include "ui/windows/preferences_window/common_preferences_window/CCommonPreferencesWindow.h"
 
-#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/common/DeveloperEnvironment.h"
 #include "core/common/Helpers.h"
 #include "core/logging/Log.h"
