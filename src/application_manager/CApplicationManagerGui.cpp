@@ -2,8 +2,8 @@
 // from the services once they all exist and the database thread runs.
 #include "application_manager/CApplicationManager.h"
 
-#include "application_manager/CAbstractSoftwareUpdater.h"
 #include "application_manager/CSingleApplication.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
 #include "core/projects/CAbstractManualTimeEntrySubmitter.h"

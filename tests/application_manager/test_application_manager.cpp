@@ -1,11 +1,11 @@
 // The composition root in this process: application information in a real
 // SQLite file, the choice of the API base URL, the database thread and the
 // shut-down, and the log-safe forms of URLs.
-#include "application_manager/CAbstractSoftwareUpdater.h"
 #include "application_manager/CApplicationManager.h"
 #include "application_manager/CErrorHandler.h"
 #include "application_manager/UrlForLog.h"
 #include "build_config.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/common/Exceptions.h"
 #include "core/common/Version.h"
 #include "core/logging/Log.h"

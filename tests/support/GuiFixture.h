@@ -6,7 +6,7 @@
 // pn_gui_manager and pn_test_tray_support.
 #include "support/AppFixture.h"
 #include "support/FakeStatusNotifierWatcher.h"
-#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
 #include "core/projects/CAbstractManualTimeEntrySubmitter.h"

@@ -29,6 +29,30 @@ public:
 
 using ResultPtr = std::shared_ptr<const PN::Server::Request::SApiRequestResult>;
 
+// Sends and waits for the request's outcome (null when none came in time).
+inline ResultPtr runRequest(CAbstractApiServerCommunicator& communicator, CAbstractApiRequest* request,
+                            uint timeoutMs = 10000)
+{
+    ResultPtr outcome;
+    const auto connection = QObject::connect(
+        &communicator, &CAbstractApiServerCommunicator::requestFinished,
+        [&outcome, id = request->requestId()](uint requestId, ResultPtr result) {
+            if (requestId == id)
+                outcome = result;
+        });
+    if (communicator.sendRequest(request, timeoutMs) != 0)
+        (void)QTest::qWaitFor([&outcome] { return outcome != nullptr; }, int(timeoutMs) + 5000);
+    QObject::disconnect(connection);
+    return outcome;
+}
+
+template <typename T>
+std::shared_ptr<const T> runRequestAs(CAbstractApiServerCommunicator& communicator, CAbstractApiRequest* request,
+                                      uint timeoutMs = 10000)
+{
+    return std::dynamic_pointer_cast<const T>(runRequest(communicator, request, timeoutMs));
+}
+
 class ServerFixture
 {
 public:
@@ -46,26 +70,15 @@ public:
         nam->applyProxySettings();
     }
 
-    // Sends and waits for the request's outcome (null when none came in time).
     ResultPtr run(CAbstractApiRequest* request, uint timeoutMs = 10000)
     {
-        ResultPtr outcome;
-        const auto connection = QObject::connect(
-            communicator.get(), &CAbstractApiServerCommunicator::requestFinished,
-            [&outcome, id = request->requestId()](uint requestId, ResultPtr result) {
-                if (requestId == id)
-                    outcome = result;
-            });
-        if (communicator->sendRequest(request, timeoutMs) != 0)
-            (void)QTest::qWaitFor([&outcome] { return outcome != nullptr; }, int(timeoutMs) + 5000);
-        QObject::disconnect(connection);
-        return outcome;
+        return runRequest(*communicator, request, timeoutMs);
     }
 
     template <typename T>
     std::shared_ptr<const T> runAs(CAbstractApiRequest* request, uint timeoutMs = 10000)
     {
-        return std::dynamic_pointer_cast<const T>(run(request, timeoutMs));
+        return runRequestAs<T>(*communicator, request, timeoutMs);
     }
 
     QTemporaryDir dir;

@@ -60,9 +60,11 @@ public:
 
     // The database file is locked while open: a test prepares it before and
     // reads it after (closeDatabase), or goes through the database manager.
-    void openDatabase()
+    // The file lies in storageDirectory, or in the fixture's own directory.
+    void openDatabase(const QString& storageDirectory = QString())
     {
-        worker = std::make_shared<CDatabaseWorker>(dir.path(), di::Deps<CAbstractErrorHandler>(errors));
+        worker = std::make_shared<CDatabaseWorker>(storageDirectory.isEmpty() ? dir.path() : storageDirectory,
+                                                   di::Deps<CAbstractErrorHandler>(errors));
         database = std::make_shared<CDatabaseManager>(
             di::Deps<CAbstractErrorHandler, CAbstractDatabaseWorker>(errors, worker));
     }
@@ -75,14 +77,19 @@ public:
         worker.reset();
     }
 
-    // The token store is the desktop's secret store unless one is given.
-    void createUser(std::shared_ptr<CAbstractSecretStore> tokenStore = std::make_shared<CSecretServiceStore>())
+    // The token store is the desktop's secret store unless one is given. The
+    // requests carry the user's token, or requestTokens' for tests that
+    // announce a user without signing in.
+    void createUser(std::shared_ptr<CAbstractSecretStore> tokenStore = std::make_shared<CSecretServiceStore>(),
+                    std::shared_ptr<const CAbstractAccessTokenSource> requestTokens = nullptr)
     {
         if (!database)
             openDatabase();
         user = std::make_shared<CUser>(
             CUser::Deps(communicator, availability, downloader, settings, database), tokenStore);
-        communicator->addApiRequestMixin(new CAccessTokenApiRequestMixin(user));
+        if (!requestTokens)
+            requestTokens = user;
+        communicator->addApiRequestMixin(new CAccessTokenApiRequestMixin(requestTokens));
         communicator->addApiRequestMixin(new CUserAgentApiRequestMixin);
     }
 

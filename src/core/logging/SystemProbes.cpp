@@ -1,6 +1,3 @@
-// GTK before any Qt header: Qt's "signals" macro clashes with GLib's headers.
-#include <gtk/gtk.h>
-
 #include "core/logging/SystemProbes.h"
 
 #include <QProcess>
@@ -33,22 +30,6 @@ QString executableDirectory(const char* fallback, const char* linkPath)
     }
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.left(slash);
-}
-
-std::vector<QRect> monitorGeometries()
-{
-    std::vector<QRect> geometries;
-    GdkScreen* screen = gdk_screen_get_default();
-    if (!screen) return geometries;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    const int count = gdk_screen_get_n_monitors(screen);
-    for (int index = 0; index < count; ++index) {
-        GdkRectangle rect;
-        gdk_screen_get_monitor_geometry(screen, index, &rect);
-        geometries.emplace_back(rect.x, rect.y, rect.width, rect.height);
-    }
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return geometries;
 }
 
 bool runCommand(const QString& command, QString& output)

@@ -1,13 +1,10 @@
 #pragma once
 // Small questions asked of the Linux system: session type, own directory,
-// monitor layout, memory figures, default browser.
+// memory figures, default browser.
 #include <QList>
-#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
-
-#include <vector>
 
 namespace PN::System {
 
@@ -17,8 +14,6 @@ bool isWaylandSession();
 QString executableDirectory(const char* fallback);
 // As above, reading the link at linkPath instead of /proc/self/exe.
 QString executableDirectory(const char* fallback, const char* linkPath);
-// Monitor rectangles as GDK reports them; empty without a GDK screen.
-std::vector<QRect> monitorGeometries();
 // Runs command (split by Qt's rules, no shell), waiting at most 5 s. Returns
 // whether it finished in time; output gets its standard output.
 bool runCommand(const QString& command, QString& output);

@@ -1,6 +1,7 @@
 #include "core/projects/CProjectList.h"
 
 #include "core/logging/Log.h"
+#include "core/projects/CAbstractProjectActivities.h"
 #include "core/server/CAbstractApiServerCommunicator.h"
 #include "core/server/CCreateProjectRequest.h"
 #include "core/server/CDeleteProjectRequest.h"
@@ -8,11 +9,8 @@
 #include "core/server/CGetProjectListRequest.h"
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
 #include "core/user/CUser.h"
-#include "tracking/activity/CAbstractActivityDispatcher.h"
-#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 
 #include <QDateTime>
-#include <QMetaObject>
 #include <QStringList>
 #include <QTimer>
 
@@ -55,11 +53,12 @@ CProjectList::CProjectList(const Deps& deps) : m_deps(deps)
     const auto user = m_deps.get<CUser>();
     connect(user.get(), &CUser::userInfoChanged, this, &CProjectList::loadCachedProjects);
     connect(user.get(), &CUser::signedOff, this, &CProjectList::clear);
-    connect(m_deps.get<CAbstractActivityManager>().get(), &CAbstractActivityManager::offlineDataMerged, this,
+    const auto activities = m_deps.get<CAbstractProjectActivities>();
+    connect(activities.get(), &CAbstractProjectActivities::offlineDataMerged, this,
             &CProjectList::removeOfflineProject);
     // The dispatcher lives on the database thread: queued.
-    connect(m_deps.get<CAbstractActivityDispatcher>().get(), &CAbstractActivityDispatcher::projectDeleted, this,
-            &CProjectList::onProjectDeleted, Qt::QueuedConnection);
+    connect(activities.get(), &CAbstractProjectActivities::projectDeleted, this, &CProjectList::onProjectDeleted,
+            Qt::QueuedConnection);
 }
 
 ProjectList CProjectList::items() const { return m_items; }
@@ -153,7 +152,7 @@ void CProjectList::onAvailabilityChanged(bool available)
 
 void CProjectList::removeOfflineProject()
 {
-    if (!hasOfflineProjectFirst() || m_deps.get<CAbstractActivityManager>()->hasOfflineActivities())
+    if (!hasOfflineProjectFirst() || m_deps.get<CAbstractProjectActivities>()->hasOfflineActivities())
         return;
     m_items.removeFirst();
     emit itemsChanged(m_items);
@@ -330,7 +329,7 @@ void CProjectList::applyReceivedList(uint requestId, const ProjectList& received
     }
 
     m_items.clear();
-    if (m_deps.get<CAbstractActivityManager>()->hasOfflineActivities())
+    if (m_deps.get<CAbstractProjectActivities>()->hasOfflineActivities())
         m_items.append(offlineProject());
     m_items.append(received);
     logMessage(LogLevel::Info, {QStringLiteral("Project list received from the server (request id: %1, list size: %2)")
@@ -343,8 +342,7 @@ void CProjectList::applyReceivedList(uint requestId, const ProjectList& received
     emit projectListReceived();
     // Creates held back for projects that seemed gone may go out again: the
     // list has been checked with the server.
-    CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
-    QMetaObject::invokeMethod(dispatcher, [dispatcher] { dispatcher->releaseHeldProjects(); }, Qt::AutoConnection);
+    m_deps.get<CAbstractProjectActivities>()->releaseHeldProjects();
 }
 
 void CProjectList::onProjectDeleted(ProjectId projectId)

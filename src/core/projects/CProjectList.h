@@ -16,11 +16,10 @@
 #include <di++/di++>
 #include <memory>
 
-class CAbstractActivityDispatcher;
-class CAbstractActivityManager;
 class CAbstractApiServerAvailabilityChecker;
 class CAbstractApiServerCommunicator;
 class CAbstractDatabaseManager;
+class CAbstractProjectActivities;
 class CUser;
 
 class CProjectList : public CAbstractProjectList
@@ -29,7 +28,7 @@ class CProjectList : public CAbstractProjectList
 
 public:
     using Deps = di::Deps<CAbstractApiServerCommunicator, CAbstractApiServerAvailabilityChecker, CUser,
-                          CAbstractDatabaseManager, CAbstractActivityDispatcher, CAbstractActivityManager>;
+                          CAbstractDatabaseManager, CAbstractProjectActivities>;
 
     static constexpr uint kRequestTimeoutMs = 40000;
     static constexpr int kCacheVersion = 3;

@@ -5,13 +5,13 @@
 // typing mode, in which pressing an existing hot key reports that the sequence
 // is taken instead of firing it, and it reports whether each hot key could be
 // registered. Main thread only.
+#include "core/settings/CAbstractHotkeyNotifier.h"
 #include "core/settings/SettingIds.h"
 
 #include <di++/di++>
 
 #include <QKeySequence>
 #include <QMap>
-#include <QObject>
 #include <QVariant>
 
 class CAbstractSettingList;
@@ -35,7 +35,7 @@ enum class HotkeyCommand : int {
     FullSync = 23,
 };
 
-class CShortcutManager : public QObject
+class CShortcutManager : public CAbstractHotkeyNotifier
 {
     Q_OBJECT
 
@@ -70,7 +70,7 @@ public:
     QList<PN::Core::Settings::Id> shortcutIds() const { return m_shortcuts.keys(); }
 
 signals:
-    void hotkeyPressed(PN::Core::Settings::Id hotkeyId);
+    // hotkeyPressed (CAbstractHotkeyNotifier) announces a pressed hot key.
     void keySequenceIsAlreadyBeingUsed(QKeySequence keySequence);
     void shortcutRegistrationStateChanged(PN::Core::Settings::Id id, bool success);
 

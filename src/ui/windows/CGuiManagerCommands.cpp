@@ -1,7 +1,7 @@
 // The tray menu's commands and the global hot keys.
 #include "ui/windows/CGuiManager.h"
 
-#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/common/UrlJoin.h"
 #include "core/common/Version.h"
 #include "core/logging/Log.h"

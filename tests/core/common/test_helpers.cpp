@@ -1,7 +1,6 @@
 #include "core/common/Helpers.h"
 #include "core/common/UrlJoin.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
@@ -9,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -165,41 +163,6 @@ private slots:
             qputenv("PN_TEST_FLAG", value);
         QCOMPARE(Util::isEnvironmentFlagSet(QStringLiteral("PN_TEST_FLAG")), expected);
         qunsetenv("PN_TEST_FLAG");
-    }
-
-    void setWidgetToolTipKeepsOneRule()
-    {
-        QWidget widget;
-        widget.setStyleSheet(QStringLiteral("QWidget { color: red; }"));
-        const QString text = QStringLiteral("A rather long tool tip text that must wrap over several lines");
-
-        Util::setWidgetToolTip(&widget, text, 150);
-        Util::setWidgetToolTip(&widget, text, 150);
-
-        const QString styleSheet = widget.styleSheet();
-        QCOMPARE(styleSheet.count(QStringLiteral("QToolTip {")), 1);
-        QVERIFY(styleSheet.startsWith(QStringLiteral("QWidget { color: red; }")));
-        QCOMPARE(widget.toolTip(), QStringLiteral("<p>%1</p>").arg(text));
-
-        static const QRegularExpression rule(
-            QStringLiteral("QToolTip \\{ min-width: (\\d+)px; padding: 3px 3px 3px 3px; \\}$"));
-        const QRegularExpressionMatch match = rule.match(styleSheet);
-        QVERIFY2(match.hasMatch(), qPrintable(styleSheet));
-        const int width = match.captured(1).toInt();
-        QVERIFY2(width > 0 && width <= 150, qPrintable(match.captured(1)));
-    }
-
-    void setWidgetToolTipTextForms()
-    {
-        QWidget widget;
-        Util::setWidgetToolTip(&widget, QStringLiteral("<p>ready</p>"), 200);
-        QCOMPARE(widget.toolTip(), QStringLiteral("<p>ready</p>"));
-        const QString styleSheet = widget.styleSheet();
-
-        // An empty text clears the tool tip and leaves the style sheet alone.
-        Util::setWidgetToolTip(&widget, QString(), 200);
-        QCOMPARE(widget.toolTip(), QString());
-        QCOMPARE(widget.styleSheet(), styleSheet);
     }
 
     void screens()

@@ -1,6 +1,3 @@
-// GTK before any Qt header: Qt's "signals" macro clashes with GLib's headers.
-#include <gtk/gtk.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -161,18 +158,6 @@ private slots:
         qunsetenv("BROWSER");
         QCOMPARE(parts.at(1).toString(), QStringLiteral("update-alternatives --display x-www-browser: <failed>"));
         QCOMPARE(parts.at(2).toString(), QStringLiteral("xdg-settings get default-web-browser: <failed>"));
-    }
-
-    void monitorGeometries()
-    {
-        // No GDK display opened yet: no monitors.
-        QVERIFY(PN::System::monitorGeometries().empty());
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("no X display");
-        QVERIFY(gtk_init_check(nullptr, nullptr));
-        const std::vector<QRect> monitors = PN::System::monitorGeometries();
-        QVERIFY(!monitors.empty());
-        QCOMPARE(monitors.front().topLeft(), QPoint(0, 0));
-        for (const QRect& rect : monitors) QVERIFY(rect.width() > 0 && rect.height() > 0);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "tracking/activity/CActivityDispatcher.h"
 #include "tracking/activity/CActivityStorageDb.h"
 #include "tracking/activity/CLegacyProofStorage.h"
+#include "tracking/activity/CProjectActivities.h"
 #include "tracking/activity/activity_manager/CActivityManager.h"
 
 #include <QJsonArray>
@@ -32,8 +33,9 @@ public:
         manager = std::make_shared<CActivityManager>(
             CActivityManager::Deps(storage, dispatcher, user, proofs, availability));
         descriptions = std::make_shared<CDescriptionStorageDb>(CDescriptionStorageDb::Deps(user, database));
+        activities = std::make_shared<CProjectActivities>(CProjectActivities::Deps(manager, dispatcher));
         projects = std::make_shared<CProjectList>(
-            CProjectList::Deps(communicator, availability, user, database, dispatcher, manager));
+            CProjectList::Deps(communicator, availability, user, database, activities));
         workLog = std::make_shared<CWorkLog>(CWorkLog::Deps(user, projects, database));
         QObject::connect(projects.get(), &CAbstractProjectList::projectsRemoved, manager.get(),
                          &CAbstractActivityManager::eraseProjectDeps);
@@ -76,6 +78,7 @@ public:
     std::shared_ptr<CActivityStorageDb> storage;
     std::shared_ptr<CActivityDispatcher> dispatcher;
     std::shared_ptr<CActivityManager> manager;
+    std::shared_ptr<CProjectActivities> activities;
     std::shared_ptr<CDescriptionStorageDb> descriptions;
     std::shared_ptr<CProjectList> projects;
     std::shared_ptr<CWorkLog> workLog;

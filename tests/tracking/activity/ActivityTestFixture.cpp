@@ -8,27 +8,28 @@
 namespace PN::Test {
 
 ActivityTestFixture::ActivityTestFixture()
+    : ActivityTestFixture(std::make_shared<CMemorySecretStore>(), QString())
 {
-    create();
 }
 
 ActivityTestFixture::ActivityTestFixture(const QString& storageDirectory)
-    : ActivityDbFixture(storageDirectory)
+    : ActivityTestFixture(std::make_shared<CMemorySecretStore>(), storageDirectory)
 {
-    create();
 }
 
-void ActivityTestFixture::create()
+ActivityTestFixture::ActivityTestFixture(std::shared_ptr<CMemorySecretStore> store, const QString& storageDirectory)
+    : UserFixture(store)
+    , secrets(std::move(store))
 {
     PN::Api::registerMetaTypes();
     qRegisterMetaType<CAbstractApiRequest*>("CAbstractApiRequest*");
-    downloader = std::make_shared<CFileDownloader>(CFileDownloader::Deps(server.nam));
-    user = std::make_shared<CUser>(
-        CUser::Deps(server.communicator, availability, downloader, server.settings, database), tokens);
-    proofs = std::make_shared<CLegacyProofStorage>(CLegacyProofStorage::Deps(database, server.communicator));
+    availability->setAvailable(false);
+    openDatabase(storageDirectory);
+    createUser(secrets, tokenSource);
+    proofs = std::make_shared<CLegacyProofStorage>(CLegacyProofStorage::Deps(database, communicator));
     storage = std::make_shared<CActivityStorageDb>(CActivityStorageDb::Deps(database, user, proofs));
     dispatcher = std::make_shared<CActivityDispatcher>(
-        CActivityDispatcher::Deps(user, storage, server.communicator, availability));
+        CActivityDispatcher::Deps(user, storage, communicator, availability));
     manager = std::make_shared<CActivityManager>(
         CActivityManager::Deps(storage, dispatcher, user, proofs, availability));
     databaseThread.setObjectName(QStringLiteral("Database thread"));
@@ -36,10 +37,10 @@ void ActivityTestFixture::create()
 
 ActivityTestFixture::~ActivityTestFixture()
 {
-    server.server.closeHeldConnections();
+    server.closeHeldConnections();
     if (databaseThread.isRunning()) {
         QThread* const main = QThread::currentThread();
-        QMetaObject::invokeMethod(db.worker.get(), "moveToThread", Qt::BlockingQueuedConnection, Q_ARG(QThread*, main));
+        QMetaObject::invokeMethod(worker.get(), "moveToThread", Qt::BlockingQueuedConnection, Q_ARG(QThread*, main));
         QMetaObject::invokeMethod(storage.get(), "moveToThread", Qt::BlockingQueuedConnection, Q_ARG(QThread*, main));
         QMetaObject::invokeMethod(dispatcher.get(), [this, main] { dispatcher->moveToThread(main); },
                                   Qt::BlockingQueuedConnection);
@@ -50,15 +51,15 @@ ActivityTestFixture::~ActivityTestFixture()
 
 int ActivityTestFixture::addServerUserAndProject()
 {
-    userId = server.backend.addUser(UserEmail, UserPassword, QStringLiteral("Tracker"));
-    projectId = server.backend.addProject(QStringLiteral("Main"), userId);
-    server.backend.addMember(projectId, userId);
+    userId = backend.addUser(UserEmail, UserPassword, QStringLiteral("Tracker"));
+    projectId = backend.addProject(QStringLiteral("Main"), userId);
+    backend.addMember(projectId, userId);
     return projectId;
 }
 
 void ActivityTestFixture::announceUser()
 {
-    server.tokenSource->token = server.backend.issueToken(userId);
+    tokenSource->token = backend.issueToken(userId);
     PN::Api::SUserInfo info;
     info.id = userId;
     info.email = UserEmail;
@@ -72,14 +73,14 @@ bool ActivityTestFixture::signIn()
     user->signIn(UserEmail, UserPassword);
     if (!signedIn.wait(20000) && signedIn.isEmpty())
         return false;
-    server.tokenSource->token = user->accessToken();
+    tokenSource->token = user->accessToken();
     return user->email() == UserEmail;
 }
 
 void ActivityTestFixture::moveToDatabaseThread()
 {
     databaseThread.start();
-    db.worker->moveToThread(&databaseThread);
+    worker->moveToThread(&databaseThread);
     storage->moveToThread(&databaseThread);
     dispatcher->moveToThread(&databaseThread);
 }

@@ -1,13 +1,13 @@
 #pragma once
-// The activity services as the program wires them, on a real database and the
-// fake API server: the user, the legacy proofs, the storage, the dispatcher
-// and the manager. moveToDatabaseThread() puts the database worker, the
-// storage and the dispatcher on a "Database thread" as after sign-in.
-#include "ActivityDbFixture.h"
+// The activity services as the program wires them, on the real user session,
+// database and fake API server of UserFixture: the legacy proofs, the storage,
+// the dispatcher and the manager. The server starts unreachable. The requests
+// carry tokenSource's token, so that a test can announce a user without a
+// sign-in. moveToDatabaseThread() puts the database worker, the storage and
+// the dispatcher on a "Database thread" as after sign-in.
 #include "support/CMemorySecretStore.h"
-#include "support/CTestAvailabilityChecker.h"
-#include "core/server/storage/CFileDownloader.h"
-#include "core/user/CUser.h"
+#include "support/ServerFixture.h"
+#include "support/UserFixture.h"
 #include "tracking/activity/CActivityDispatcher.h"
 #include "tracking/activity/CActivityStorageDb.h"
 #include "tracking/activity/CLegacyProofStorage.h"
@@ -17,13 +17,14 @@
 
 namespace PN::Test {
 
-struct ActivityTestFixture : ActivityDbFixture
+class ActivityTestFixture : public UserFixture
 {
+public:
     static inline const QString UserEmail = QStringLiteral("tracker@example.org");
     static inline const QString UserPassword = QStringLiteral("secret-pw");
 
     ActivityTestFixture();
-    // The database file in storageDirectory instead of a fresh temporary one.
+    // The database file in storageDirectory instead of the fixture's directory.
     explicit ActivityTestFixture(const QString& storageDirectory);
     ~ActivityTestFixture();
 
@@ -38,12 +39,18 @@ struct ActivityTestFixture : ActivityDbFixture
     void onDispatcherThread(const std::function<void()>& call);
     void sync() { onDispatcherThread([this] { dispatcher->sync(); }); }
 
+    // Sends a request and waits for its result (null when none came in time).
+    template <typename T>
+    std::shared_ptr<const T> runAs(CAbstractApiRequest* request, uint timeoutMs = 10000)
+    {
+        return runRequestAs<T>(*communicator, request, timeoutMs);
+    }
+
     int userId = 0;
     int projectId = 0;
-    std::shared_ptr<CTestAvailabilityChecker> availability = std::make_shared<CTestAvailabilityChecker>();
-    std::shared_ptr<CFileDownloader> downloader;
-    std::shared_ptr<CMemorySecretStore> tokens = std::make_shared<CMemorySecretStore>();
-    std::shared_ptr<CUser> user;
+    // The settings' secrets and the users' tokens, in one store.
+    std::shared_ptr<CMemorySecretStore> secrets;
+    std::shared_ptr<CTestTokenSource> tokenSource = std::make_shared<CTestTokenSource>();
     std::shared_ptr<CLegacyProofStorage> proofs;
     std::shared_ptr<CActivityStorageDb> storage;
     std::shared_ptr<CActivityDispatcher> dispatcher;
@@ -51,7 +58,7 @@ struct ActivityTestFixture : ActivityDbFixture
     QThread databaseThread;
 
 private:
-    void create();
+    ActivityTestFixture(std::shared_ptr<CMemorySecretStore> store, const QString& storageDirectory);
 };
 
 } // namespace PN::Test

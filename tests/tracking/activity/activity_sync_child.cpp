@@ -31,8 +31,8 @@ int main(int argc, char** argv)
 
     // The same wiring as the tests, on the given database directory.
     ActivityTestFixture f(dir);
-    f.server.communicator->setBaseUrl(args[2]);
-    f.server.tokenSource->token = args[3];
+    f.communicator->setBaseUrl(args[2]);
+    f.tokenSource->token = args[3];
     f.availability->setAvailable(true);
     PN::Api::SUserInfo info;
     info.email = email;

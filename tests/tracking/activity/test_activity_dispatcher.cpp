@@ -56,7 +56,7 @@ private:
     QList<SRecordedRequest> activityRequests()
     {
         QList<SRecordedRequest> list;
-        for (const SRecordedRequest& r : m_f->server.server.requests())
+        for (const SRecordedRequest& r : m_f->server.requests())
             if (!r.resendOfDropped && (r.path.contains(QLatin1String("/activities"))))
                 list.append(r);
         return list;
@@ -67,7 +67,7 @@ private slots:
     {
         m_f = std::make_unique<ActivityTestFixture>();
         m_finished = 0;
-        connect(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestFinished, this,
+        connect(m_f->communicator.get(), &CAbstractApiServerCommunicator::requestFinished, this,
                 [this](uint, ResultPtr result) {
                     if (result->requestType == CreateActivity || result->requestType == UpdateActivityTrackingData)
                         ++m_finished;
@@ -149,13 +149,13 @@ private slots:
             SActivity changed = stored(1).activity;
             changed.description = QStringLiteral("changed");
             m_f->storage->update(email, 1, changed);
-            m_f->server.server.clearRequests();
+            m_f->server.clearRequests();
             m_finished = 0;
         }
         const qint64 syncedBefore = stored(1).lastSynced.toMSecsSinceEpoch();
         const qint64 stampRead = stored(1).lastChanged.toMSecsSinceEpoch();
         if (status != 0)
-            m_f->server.server.queueReply(update ? "PUT" : "POST", update ? TrackRoute : CreateRoute,
+            m_f->server.queueReply(update ? "PUT" : "POST", update ? TrackRoute : CreateRoute,
                                           SScriptedReply::respond(status, body));
 
         QSignalSpy synced(m_f->dispatcher.get(), &CAbstractActivityDispatcher::activitySynced);
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(activityRequests().size(), requests);
 
         const auto row = stored(1);
-        const int expectedApiId = apiId != -1 ? apiId : update ? serverId : m_f->server.backend.activities().firstKey();
+        const int expectedApiId = apiId != -1 ? apiId : update ? serverId : m_f->backend.activities().firstKey();
         QCOMPARE(row.activity.apiId, expectedApiId);
         QCOMPARE(row.lastSynced.toMSecsSinceEpoch(), stamped ? stampRead : syncedBefore);
         const QString counts = QStringLiteral("%1%2%3%4")
@@ -203,14 +203,14 @@ private slots:
         int inFlight = 0;
         int maxInFlight = 0;
         int sentTotal = 0;
-        connect(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::uploadStarted, this,
+        connect(m_f->communicator.get(), &CAbstractApiServerCommunicator::uploadStarted, this,
                 [&](const CAbstractApiRequest*) {
                     ++sentTotal;
                     maxInFlight = qMax(maxInFlight, ++inFlight);
                 });
-        connect(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestFinished, this,
+        connect(m_f->communicator.get(), &CAbstractApiServerCommunicator::requestFinished, this,
                 [&](uint, ResultPtr) { --inFlight; });
-        m_f->server.server.setReply("POST", CreateRoute, SScriptedReply::handle(4000));
+        m_f->server.setReply("POST", CreateRoute, SScriptedReply::handle(4000));
 
         m_f->sync();
         QTRY_COMPARE_WITH_TIMEOUT(sentTotal, 8, 10000);
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(activityRequests().size() <= 8);
 
         // The replies let the queued creates go, still eight at a time.
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 20, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->backend.activities().size(), 20, 60000);
         QDeadlineTimer deadline(60000);
         auto left = m_f->storage->loadUnsynced(email);
         while (!left.empty() && !deadline.hasExpired()) {
@@ -249,9 +249,9 @@ private slots:
     {
         const QString email = ActivityTestFixture::UserEmail;
         m_f->storage->add(email, 5, activity(m_f->projectId));
-        m_f->server.server.queueReply("POST", CreateRoute, SScriptedReply::handle(800));
+        m_f->server.queueReply("POST", CreateRoute, SScriptedReply::handle(800));
         m_f->sync();
-        QVERIFY(m_f->server.server.waitForRequests(1, 10000));
+        QVERIFY(m_f->server.waitForRequests(1, 10000));
         SActivity changed = activity(m_f->projectId);
         changed.description = QStringLiteral("new text");
         m_f->storage->update(email, 5, changed);
@@ -261,7 +261,7 @@ private slots:
         QTest::qWait(200);
         const auto requests = activityRequests();
         QCOMPARE(requests.size(), 2);
-        const int serverId = m_f->server.backend.activities().firstKey();
+        const int serverId = m_f->backend.activities().firstKey();
         QCOMPARE(requests[1].path, QStringLiteral("/activities/%1/track").arg(serverId));
         QCOMPARE(requests[1].formValue(QStringLiteral("description")), QStringLiteral("new text"));
         QVERIFY(m_f->storage->loadUnsynced(email).empty());
@@ -272,23 +272,23 @@ private slots:
     {
         const QString email = ActivityTestFixture::UserEmail;
         m_f->storage->add(email, 7, activity(m_f->projectId, 0, 4));
-        m_f->server.server.queueReply("POST", CreateRoute, SScriptedReply::replyLostAfterApplied());
+        m_f->server.queueReply("POST", CreateRoute, SScriptedReply::replyLostAfterApplied());
         LogCapture log;
         m_f->sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 15000);
-        QCOMPARE(m_f->server.backend.activities().size(), 1);
+        QCOMPARE(m_f->backend.activities().size(), 1);
         QVERIFY(log.texts().filter(QStringLiteral("failed (activity id: 7), retrying")).size() == 1);
 
         // The next sync comes later than a client's own immediate resend would.
         QTest::qWait(500);
         m_f->sync();
         QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 60000);
-        const int serverId = m_f->server.backend.activities().firstKey();
-        QCOMPARE(m_f->server.backend.activities().size(), 1);
+        const int serverId = m_f->backend.activities().firstKey();
+        QCOMPARE(m_f->backend.activities().size(), 1);
         QCOMPARE(stored(7).activity.apiId, serverId);
         QCOMPARE(log.count(QStringLiteral("Duplicate activity detected, rerouting to API id: %1").arg(serverId)), 1);
         // The counters went with an update to the one activity.
-        QCOMPARE(m_f->server.backend.activities().first().updateCount, 1);
+        QCOMPARE(m_f->backend.activities().first().updateCount, 1);
     }
 
     // A failure without an answer waits for the server's return instead of looping.
@@ -296,17 +296,17 @@ private slots:
     {
         const QString email = ActivityTestFixture::UserEmail;
         m_f->storage->add(email, 8, activity(m_f->projectId));
-        m_f->server.server.setReply("POST", CreateRoute, SScriptedReply::dropConnection());
+        m_f->server.setReply("POST", CreateRoute, SScriptedReply::dropConnection());
         m_f->sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 15000);
         QTest::qWait(1000);
         QCOMPARE(m_finished, 1);
         QCOMPARE(activityRequests().size(), 1);
 
-        m_f->server.server.clearReplies("POST", CreateRoute);
+        m_f->server.clearReplies("POST", CreateRoute);
         m_f->availability->setAvailable(false);
         m_f->availability->setAvailable(true);
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->backend.activities().size(), 1, 15000);
         const auto requests = activityRequests();
         QCOMPARE(requests.last().formValue(QStringLiteral("offline_type")), QStringLiteral("2"));
     }
@@ -319,32 +319,32 @@ private slots:
         auto session = std::make_shared<CTestUserSession>();
         session->setAuthenticated(true);
         // Ten minutes, a step of the program's back-off, far beyond this test.
-        m_f->server.communicator->setRequestResendPolicy(
+        m_f->communicator->setRequestResendPolicy(
             new CHttpCodeRequestResendPolicy(session, m_f->availability, {600000}));
         m_f->moveToDatabaseThread();
         const QString email = ActivityTestFixture::UserEmail;
-        QSignalSpy waiting(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestQueuedForResending);
-        m_f->server.server.setReply("POST", CreateRoute, SScriptedReply::dropConnection());
+        QSignalSpy waiting(m_f->communicator.get(), &CAbstractApiServerCommunicator::requestQueuedForResending);
+        m_f->server.setReply("POST", CreateRoute, SScriptedReply::dropConnection());
         for (int i = 0; i < 10; ++i)
             m_f->storage->add(email, 200 + i, activity(m_f->projectId, i));
         LogCapture log;
         m_f->sync();
         // All ten were sent and wait, the two beyond the eight slots as well.
         QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 10, 30000);
-        QCOMPARE(m_f->server.backend.activities().size(), 0);
+        QCOMPARE(m_f->backend.activities().size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(log.texts().filter(QStringLiteral("waits to be sent again")).size(), 10, 5000);
 
         // The server answers again (later than Qt's own immediate repeat of a
         // dropped request, which the fake server drops as well): an activity
         // started meanwhile goes at once, and its success sends the waiting ones.
         QTest::qWait(500);
-        m_f->server.server.clearReplies("POST", CreateRoute);
+        m_f->server.clearReplies("POST", CreateRoute);
         m_f->storage->add(email, 300, activity(m_f->projectId, 30));
         m_f->sync();
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 11, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->backend.activities().size(), 11, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 20000);
         // Each was created once.
-        QCOMPARE(m_f->server.backend.activities().size(), 11);
+        QCOMPARE(m_f->backend.activities().size(), 11);
     }
 
     // A waiting update that a newer one of the same activity replaces leaves
@@ -353,16 +353,16 @@ private slots:
     {
         auto session = std::make_shared<CTestUserSession>();
         session->setAuthenticated(true);
-        m_f->server.communicator->setRequestResendPolicy(
+        m_f->communicator->setRequestResendPolicy(
             new CHttpCodeRequestResendPolicy(session, m_f->availability, {600000}));
         const QString email = ActivityTestFixture::UserEmail;
         m_f->storage->add(email, 40, activity(m_f->projectId));
         m_f->sync();
         QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email).empty(), 15000);
 
-        QSignalSpy waiting(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestQueuedForResending);
-        QSignalSpy dropped(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestDropped);
-        m_f->server.server.setReply("PUT", TrackRoute, SScriptedReply::dropConnection());
+        QSignalSpy waiting(m_f->communicator.get(), &CAbstractApiServerCommunicator::requestQueuedForResending);
+        QSignalSpy dropped(m_f->communicator.get(), &CAbstractApiServerCommunicator::requestDropped);
+        m_f->server.setReply("PUT", TrackRoute, SScriptedReply::dropConnection());
         SActivity changed = stored(40).activity;
         for (int minute = 1; minute <= 2; ++minute) {
             changed.endTime = changed.endTime.addSecs(60);
@@ -372,7 +372,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 5000);
 
-        m_f->server.server.clearReplies("PUT", TrackRoute);
+        m_f->server.clearReplies("PUT", TrackRoute);
         changed.endTime = changed.endTime.addSecs(60);
         m_f->storage->update(email, 40, changed);
         m_f->sync();
@@ -397,7 +397,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(activityRequests().isEmpty());
         m_f->availability->setAvailable(true);
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->backend.activities().size(), 1, 15000);
     }
 
     // 404 on a create: the project's creates wait until the project list was checked.
@@ -406,7 +406,7 @@ private slots:
         const QString email = ActivityTestFixture::UserEmail;
         m_f->storage->add(email, 1, activity(m_f->projectId, 0));
         m_f->storage->add(email, 2, activity(m_f->projectId, 1));
-        m_f->server.server.setReply("POST", CreateRoute, SScriptedReply::respond(404, R"({"message": "gone"})"));
+        m_f->server.setReply("POST", CreateRoute, SScriptedReply::respond(404, R"({"message": "gone"})"));
         QSignalSpy projectDeleted(m_f->dispatcher.get(), &CAbstractActivityDispatcher::projectDeleted);
         m_f->sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_finished, 2, 15000);
@@ -420,23 +420,23 @@ private slots:
         QCOMPARE(activityRequests().size(), sent);
         QCOMPARE(m_f->storage->loadAll(email).size(), std::size_t(2)); // nothing deleted here
 
-        m_f->server.server.clearReplies("POST", CreateRoute);
+        m_f->server.clearReplies("POST", CreateRoute);
         m_f->onDispatcherThread([this] { m_f->dispatcher->releaseHeldProjects(); });
         m_f->sync();
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->server.backend.activities().size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->backend.activities().size(), 2, 15000);
     }
 
     void phantomReplyAfterClear()
     {
         m_f->storage->add(ActivityTestFixture::UserEmail, 3, activity(m_f->projectId));
-        m_f->server.server.queueReply("POST", CreateRoute, SScriptedReply::handle(500));
+        m_f->server.queueReply("POST", CreateRoute, SScriptedReply::handle(500));
         QSignalSpy synced(m_f->dispatcher.get(), &CAbstractActivityDispatcher::activitySynced);
         LogCapture log;
         m_f->sync();
-        QVERIFY(m_f->server.server.waitForRequests(1, 10000));
+        QVERIFY(m_f->server.waitForRequests(1, 10000));
         emit m_f->user->signedOff();
         QTRY_COMPARE_WITH_TIMEOUT(m_finished, 1, 15000);
-        const int serverId = m_f->server.backend.activities().firstKey();
+        const int serverId = m_f->backend.activities().firstKey();
         const QStringList phantom = log.texts().filter(QStringLiteral("Received phantom create activity request"));
         QCOMPARE(phantom.size(), 1);
         QVERIFY(phantom[0].endsWith(
@@ -448,7 +448,7 @@ private slots:
     void requestLogLine()
     {
         m_f->storage->add(ActivityTestFixture::UserEmail, 4, activity(m_f->projectId));
-        m_f->server.server.queueReply("POST", CreateRoute, SScriptedReply::noAnswer());
+        m_f->server.queueReply("POST", CreateRoute, SScriptedReply::noAnswer());
         LogCapture log;
         m_f->sync();
         const QStringList sent = log.texts().filter(QStringLiteral("Sent create activity request (id: "));
@@ -475,9 +475,9 @@ private slots:
         m_f->moveToDatabaseThread();
         if (unanswered) {
             m_f->storage->add(ActivityTestFixture::UserEmail, 6, activity(m_f->projectId));
-            m_f->server.server.setReply("POST", CreateRoute, SScriptedReply::noAnswer());
+            m_f->server.setReply("POST", CreateRoute, SScriptedReply::noAnswer());
             m_f->sync();
-            QVERIFY(m_f->server.server.waitForRequests(1, 10000));
+            QVERIFY(m_f->server.waitForRequests(1, 10000));
         }
         QSignalSpy done(m_f->dispatcher.get(), &CAbstractActivityDispatcher::done);
         LogCapture log;

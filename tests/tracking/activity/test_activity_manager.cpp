@@ -47,7 +47,7 @@ private:
 
     int activityPosts()
     {
-        return int(m_f->server.server.requests("POST", QStringLiteral("/projects/:project_id/activities")).size());
+        return int(m_f->server.requests("POST", QStringLiteral("/projects/:project_id/activities")).size());
     }
 
 private slots:
@@ -135,10 +135,10 @@ private slots:
         QSignalSpy apiIds(&manager(), &CAbstractActivityManager::activityApiIdReceived);
         m_f->availability->setAvailable(true);
         QTRY_COMPARE_WITH_TIMEOUT(activityPosts(), 1, 15000);
-        const auto post = m_f->server.server.requests("POST", QStringLiteral("/projects/:project_id/activities"))[0];
+        const auto post = m_f->server.requests("POST", QStringLiteral("/projects/:project_id/activities"))[0];
         QCOMPARE(post.formValue(QStringLiteral("offline_type")), QStringLiteral("2"));
         QTRY_COMPARE_WITH_TIMEOUT(apiIds.size(), 1, 15000);
-        QCOMPARE(manager().apiActivityId(id), m_f->server.backend.activities().firstKey());
+        QCOMPARE(manager().apiActivityId(id), m_f->backend.activities().firstKey());
         QTRY_COMPARE_WITH_TIMEOUT(manager().unsyncedDuration(), 0, 15000);
     }
 
@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(merged.size(), 1);
         QCOMPARE(durations.size(), 1);
         QVERIFY(!manager().hasOfflineActivities());
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_f->server.backend.activities().size()), 2, 15000);
-        for (const auto& request : m_f->server.server.requests("POST", QStringLiteral("/projects/:project_id/activities")))
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_f->backend.activities().size()), 2, 15000);
+        for (const auto& request : m_f->server.requests("POST", QStringLiteral("/projects/:project_id/activities")))
             QCOMPARE(request.formValue(QStringLiteral("offline_type")), QStringLiteral("2"));
         QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email()).empty(), 15000);
         QCOMPARE(manager().syncedActivityIds().size(), std::size_t(2));

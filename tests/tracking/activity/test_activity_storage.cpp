@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(columnNames(Table), CActivityStorageDb::columns());
         QCOMPARE(db().getTableVersion(Table), 3);
         QVERIFY(db().getTableInfo(Table).first().primaryKey);
-        QVERIFY(m_f->db.errors->fatalMessage().isEmpty());
+        QVERIFY(m_f->errors->fatalMessage().isEmpty());
     }
 
     void writesKeepServerIdAndStamp()
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(unsynced[0].id, 1);
         QCOMPARE(unsynced[0].activity.projectId, 42);
         QCOMPARE(unsynced[0].activity.offlineType, 2);
-        QVERIFY(m_f->db.errors->fatalMessage().isEmpty());
+        QVERIFY(m_f->errors->fatalMessage().isEmpty());
     }
 
     void removeAndRemoveForProjects()
@@ -286,7 +286,7 @@ private slots:
         const auto unsynced = storage().loadUnsynced(Email);
         QVERIFY(row(unsynced, k1->id) && row(unsynced, k2->id));
         QCOMPARE(log.count(QStringLiteral("Adding 1 activity from proofs")), 0);
-        QVERIFY(m_f->db.errors->fatalMessage().isEmpty());
+        QVERIFY(m_f->errors->fatalMessage().isEmpty());
     }
 
     void offlineKeyValueAndLayout2Migrated()
@@ -356,8 +356,8 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QString, line);
-        const int userId = m_f->server.backend.addUser(QStringLiteral("p@example.org"), QStringLiteral("pw"));
-        m_f->server.tokenSource->token = m_f->server.backend.issueToken(userId);
+        const int userId = m_f->backend.addUser(QStringLiteral("p@example.org"), QStringLiteral("pw"));
+        m_f->tokenSource->token = m_f->backend.issueToken(userId);
         std::vector<SLegacyProof> proofs{proofOf(QStringLiteral("a"), at(9, 0), at(9, 10), 1, 1, 7001)};
         if (count == 2)
             proofs.push_back(proofOf(QStringLiteral("b"), at(10, 0), at(10, 10), 1, 1, 0));
@@ -375,9 +375,9 @@ private slots:
         QVERIFY(a->lastSynced > a->lastChanged);
         QVERIFY(a->lastSynced < QDateTime::currentDateTime().addDays(-27));
 
-        QVERIFY(m_f->server.server.waitForRequests(1, 10000));
+        QVERIFY(m_f->server.waitForRequests(1, 10000));
         QTest::qWait(300);
-        const auto requests = m_f->server.server.requests();
+        const auto requests = m_f->server.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].path, QStringLiteral("/activities/7001/track"));
 

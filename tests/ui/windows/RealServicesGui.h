@@ -3,7 +3,7 @@
 // (AppFixture), with the program's own window manager, for tests that drive it
 // from outside the process's code: X key presses, the tray menu over D-Bus.
 // Needs GUI KEYRING and links pn_app and pn_gui_manager.
-#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
 #include "core/projects/CAbstractManualTimeEntrySubmitter.h"

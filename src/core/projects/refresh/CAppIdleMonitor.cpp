@@ -1,6 +1,6 @@
 #include "core/projects/refresh/CAppIdleMonitor.h"
 
-#include "ui/shortcuts/CShortcutManager.h"
+#include "core/settings/CAbstractHotkeyNotifier.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,8 +23,8 @@ CAppIdleMonitor::CAppIdleMonitor(const Deps& deps, Util::GetCurrentMSecsSinceEpo
     Q_ASSERT_X(bool(m_getCurrentMSecsSinceEpoch), "CAppIdleMonitor", "getCurrentMSecsSinceEpoch");
 
     qApp->installEventFilter(this);
-    if (const auto shortcuts = m_deps.get<CShortcutManager>())
-        connect(shortcuts.get(), &CShortcutManager::hotkeyPressed, this, &CAppIdleMonitor::onHotkeyPressed);
+    if (const auto hotkeys = m_deps.get<CAbstractHotkeyNotifier>())
+        connect(hotkeys.get(), &CAbstractHotkeyNotifier::hotkeyPressed, this, &CAppIdleMonitor::onHotkeyPressed);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationInactive && m_active)
             markInactive();

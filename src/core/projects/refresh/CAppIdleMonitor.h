@@ -7,14 +7,14 @@
 
 #include <di++/di++>
 
-class CShortcutManager;
+class CAbstractHotkeyNotifier;
 
 class CAppIdleMonitor : public CAbstractAppIdleMonitor
 {
     Q_OBJECT
 
 public:
-    using Deps = di::Deps<CShortcutManager>;
+    using Deps = di::Deps<CAbstractHotkeyNotifier>;
 
     CAppIdleMonitor(const Deps& deps, Util::GetCurrentMSecsSinceEpochFunction getCurrentMSecsSinceEpoch,
                     int idleThreshold);

@@ -13,6 +13,7 @@
 #include "ui/widgets/CTextEdit.h"
 #include "ui/widgets/KeyText.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
+#include "ui/windows/helpers/win_util/MonitorGeometries.h"
 #include "ui/windows/preferences_window/ChoiceLists.h"
 
 #include <QActionGroup>

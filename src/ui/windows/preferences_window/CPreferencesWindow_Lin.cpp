@@ -1,10 +1,10 @@
 #include "ui/windows/preferences_window/CPreferencesWindow_Lin.h"
 
-#include "application_manager/CAbstractSoftwareUpdater.h"
-#include "core/common/Helpers.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/settings/CAbstractSettingList.h"
 #include "tracking/input/CAbstractInputActivityMonitor.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
+#include "ui/windows/helpers/win_util/WidgetToolTip.h"
 #include "ui/windows/preferences_window/CPreferencesTabWidget.h"
 #include "ui/windows/preferences_window/CPreferencesWindow.h"
 

@@ -38,14 +38,14 @@ private:
     std::unique_ptr<CSnapshotDispatcher> m_dispatcher;
     int m_apiActivityId = 0;
 
-    FakeApiServer& server() { return m_f->server.server; }
+    FakeApiServer& server() { return m_f->server; }
     int activityOnServer()
     {
         PN::Api::SActivity activity;
         activity.projectId = m_f->projectId;
-        activity.startTime = QDateTime::currentDateTime().addSecs(-600 - 60 * m_f->server.backend.activities().size());
+        activity.startTime = QDateTime::currentDateTime().addSecs(-600 - 60 * m_f->backend.activities().size());
         activity.endTime = activity.startTime.addSecs(300);
-        const auto result = m_f->server.runAs<PN::Server::Request::SCreateActivityResult>(
+        const auto result = m_f->runAs<PN::Server::Request::SCreateActivityResult>(
             new CCreateActivityRequest(activity));
         return result ? result->apiId : 0;
     }
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(m_apiActivityId != 0);
         m_f->availability->setAvailable(true);
         m_dispatcher = std::make_unique<CSnapshotDispatcher>(
-            CSnapshotDispatcher::Deps(m_f->user, m_f->server.communicator, m_f->availability));
+            CSnapshotDispatcher::Deps(m_f->user, m_f->communicator, m_f->availability));
     }
     void cleanup()
     {
@@ -99,8 +99,8 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Image request 3 (camerashot) handled with code 201")), 1);
         QVERIFY(m_dispatcher->pending().empty());
 
-        QCOMPARE(m_f->server.backend.images().size(), 1);
-        const SFakeImage image = m_f->server.backend.images().first();
+        QCOMPARE(m_f->backend.images().size(), 1);
+        const SFakeImage image = m_f->backend.images().first();
         QCOMPARE(image.activityId, m_apiActivityId);
         const auto field = [&image](const char* key) { return FakeApiBackend::field(image.fields, QString::fromLatin1(key)); };
         QCOMPARE(field("url"), imageUrl(3).toString());
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(sentAtOnce, (QList<bool>{true, true, true, true, false, false, false}));
         QTRY_COMPARE_WITH_TIMEOUT(finishedIds.size(), 7, 30000);
         QCOMPARE(most, 4);
-        QCOMPARE(m_f->server.backend.images().size(), 7);
+        QCOMPARE(m_f->backend.images().size(), 7);
         QCOMPARE(sentUrls().mid(4), (QStringList{imageUrl(5).toString(), imageUrl(6).toString(), imageUrl(7).toString()}));
     }
 
@@ -223,7 +223,7 @@ private slots:
     {
         server().setReply(Put, Images, SScriptedReply::handle(500));
         QSignalSpy finished(m_dispatcher.get(), &CSnapshotDispatcher::imageRequestFinishedUploading);
-        QSignalSpy answered(m_f->server.communicator.get(), &CAbstractApiServerCommunicator::requestFinished);
+        QSignalSpy answered(m_f->communicator.get(), &CAbstractApiServerCommunicator::requestFinished);
         QVERIFY(create(1, m_apiActivityId, true, 5));
         QVERIFY(create(2, m_apiActivityId, true, 6));
         QVERIFY(!create(3, 0, true, 6));

@@ -46,7 +46,7 @@ private:
     // The review answer given from inside userApprovalRequested; unset: none.
     std::optional<bool> m_answer;
 
-    void set(Settings::Id id, const QVariant& value) { m_f->server.settings->setting(id)->setValue(value); }
+    void set(Settings::Id id, const QVariant& value) { m_f->settings->setting(id)->setValue(value); }
     int rows(const QString& table)
     {
         QList<QVariantList> list;
@@ -59,8 +59,8 @@ private:
     void newManager()
     {
         m_manager = std::make_unique<CSnapshotManager>(CSnapshotManager::Deps(
-            m_screens, m_webcam, m_f->server.settings, m_f->user, m_fileStorage, m_f->availability, m_f->database,
-            m_monitor, m_timer, m_f->server.communicator, m_f->proofs, m_f->manager, m_cameras));
+            m_screens, m_webcam, m_f->settings, m_f->user, m_fileStorage, m_f->availability, m_f->database,
+            m_monitor, m_timer, m_f->communicator, m_f->proofs, m_f->manager, m_cameras));
         connect(m_manager.get(), &CAbstractSnapshotManager::userApprovalRequested, this,
                 [this](CAbstractSnapshotManager::SSnapshotInfo& info) {
                     if (m_answer)
@@ -73,11 +73,11 @@ private:
         activity.projectId = m_f->projectId;
         activity.startTime = QDateTime::currentDateTime().addSecs(-600);
         activity.endTime = activity.startTime.addSecs(300);
-        const auto result = m_f->server.runAs<PN::Server::Request::SCreateActivityResult>(
+        const auto result = m_f->runAs<PN::Server::Request::SCreateActivityResult>(
             new CCreateActivityRequest(activity));
         return result ? result->apiId : 0;
     }
-    QList<SFakeImage> announced() { return m_f->server.backend.images().values(); }
+    QList<SFakeImage> announced() { return m_f->backend.images().values(); }
 
 private slots:
     void initTestCase()
@@ -95,14 +95,14 @@ private slots:
         m_f->addServerUserAndProject();
         m_objects = std::make_unique<FakeObjectStorage>();
         QVERIFY(startFakeStorage(*m_objects, m_certificates));
-        m_cameras = std::make_shared<CCameraList>(di::Deps<CAbstractSettingList>(m_f->server.settings));
+        m_cameras = std::make_shared<CCameraList>(di::Deps<CAbstractSettingList>(m_f->settings));
         m_screens.reset(PN::ImageShooter::createImageShooter(di::Deps<CAbstractCameraList>(m_cameras), 0));
         m_webcam.reset(PN::ImageShooter::createImageShooter(di::Deps<CAbstractCameraList>(m_cameras), 1));
-        m_timer = std::make_shared<CTrackingTimer>(CTrackingTimer::Deps(m_f->server.settings));
+        m_timer = std::make_shared<CTrackingTimer>(CTrackingTimer::Deps(m_f->settings));
         m_monitor = std::make_shared<CUploadMonitor>(
-            CUploadMonitor::Deps(m_f->server.communicator, m_f->availability, m_f->user));
+            CUploadMonitor::Deps(m_f->communicator, m_f->availability, m_f->user));
         m_fileStorage = std::make_shared<CAmazonS3FileStorage>(
-            CAmazonS3FileStorage::Deps(m_f->server.nam, m_f->availability), storageSettings(m_objects->domain()));
+            CAmazonS3FileStorage::Deps(m_f->nam, m_f->availability), storageSettings(m_objects->domain()));
         set(Settings::TakeScreenshots, true);
         set(Settings::ReviewImagesBeforeUpload, false);
         m_answer = true;
@@ -213,7 +213,7 @@ private slots:
     void createImageRefusedDeletesTheSnapshot()
     {
         m_manager->takeSnapshot(m_f->projectId, 5, 999999); // the server knows no such activity: 404
-        QVERIFY(m_f->server.server.waitForRequests("PUT", QStringLiteral("/activities/:activity_id/images"), 1, 30000));
+        QVERIFY(m_f->server.waitForRequests("PUT", QStringLiteral("/activities/:activity_id/images"), 1, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->storage().snapshots().empty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(rows(snapshotTable()), 0, 10000);
         QCOMPARE(rows(blobTable()), 0);

@@ -6,7 +6,7 @@
 // key in red.
 #include "PreferencesFixture.h"
 
-#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/projects/CAbstractDescriptionStorage.h"
 #include "core/projects/CAbstractManualTimeEntrySubmitter.h"

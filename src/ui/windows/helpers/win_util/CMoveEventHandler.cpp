@@ -1,6 +1,6 @@
 #include "ui/windows/helpers/win_util/CMoveEventHandler.h"
 
-#include "core/common/Helpers.h"
+#include "ui/windows/helpers/win_util/MonitorGeometries.h"
 
 #include <QMouseEvent>
 #include <QWidget>

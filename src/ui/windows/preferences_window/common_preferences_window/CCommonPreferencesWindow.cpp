@@ -1,8 +1,7 @@
 #include "ui/windows/preferences_window/common_preferences_window/CCommonPreferencesWindow.h"
 
-#include "application_manager/CAbstractSoftwareUpdater.h"
+#include "core/common/CAbstractSoftwareUpdater.h"
 #include "core/common/DeveloperEnvironment.h"
-#include "core/common/Helpers.h"
 #include "core/logging/Log.h"
 #include "core/settings/CAbstractSettingList.h"
 #include "core/settings/CSetting.h"
@@ -13,6 +12,7 @@
 #include "ui/analytics/CAbstractUsageTracker.h"
 #include "ui/shortcuts/CShortcutManager.h"
 #include "ui/windows/helpers/win_util/CWinUtil.h"
+#include "ui/windows/helpers/win_util/WidgetToolTip.h"
 #include "ui/windows/preferences_window/BuddyLabelText.h"
 #include "ui/windows/preferences_window/CPreferencesTabWidget.h"
 #include "ui/windows/preferences_window/CPreferencesWindow.h"

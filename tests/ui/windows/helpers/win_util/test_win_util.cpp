@@ -1,4 +1,9 @@
+// GTK before any Qt header: Qt's "signals" macro clashes with GLib's headers.
+#include <gtk/gtk.h>
+
 #include "ui/windows/helpers/win_util/CWinUtil.h"
+#include "ui/windows/helpers/win_util/MonitorGeometries.h"
+#include "ui/windows/helpers/win_util/WidgetToolTip.h"
 
 #include "support/LogCapture.h"
 
@@ -9,6 +14,7 @@
 #include <QProcess>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -282,6 +288,58 @@ private slots:
         CWinUtil::logWindowEvent(QStringLiteral("Closing"), WindowType(type), param);
         QCOMPARE(log.texts(), QStringList({QStringLiteral("Showing ") + name, QStringLiteral("Closing ") + name}));
         QCOMPARE(log.levelOf(QStringLiteral("Showing ") + name), QxtLogger::InfoLevel);
+    }
+
+    void setWidgetToolTipKeepsOneRule()
+    {
+        QWidget widget;
+        widget.setStyleSheet(QStringLiteral("QWidget { color: red; }"));
+        const QString text = QStringLiteral("A rather long tool tip text that must wrap over several lines");
+
+        Util::setWidgetToolTip(&widget, text, 150);
+        Util::setWidgetToolTip(&widget, text, 150);
+
+        const QString styleSheet = widget.styleSheet();
+        QCOMPARE(styleSheet.count(QStringLiteral("QToolTip {")), 1);
+        QVERIFY(styleSheet.startsWith(QStringLiteral("QWidget { color: red; }")));
+        QCOMPARE(widget.toolTip(), QStringLiteral("<p>%1</p>").arg(text));
+
+        static const QRegularExpression rule(
+            QStringLiteral("QToolTip \\{ min-width: (\\d+)px; padding: 3px 3px 3px 3px; \\}$"));
+        const QRegularExpressionMatch match = rule.match(styleSheet);
+        QVERIFY2(match.hasMatch(), qPrintable(styleSheet));
+        const int width = match.captured(1).toInt();
+        QVERIFY2(width > 0 && width <= 150, qPrintable(match.captured(1)));
+    }
+
+    void setWidgetToolTipTextForms()
+    {
+        QWidget widget;
+        Util::setWidgetToolTip(&widget, QStringLiteral("<p>ready</p>"), 200);
+        QCOMPARE(widget.toolTip(), QStringLiteral("<p>ready</p>"));
+        const QString styleSheet = widget.styleSheet();
+
+        // An empty text clears the tool tip and leaves the style sheet alone.
+        Util::setWidgetToolTip(&widget, QString(), 200);
+        QCOMPARE(widget.toolTip(), QString());
+        QCOMPARE(widget.styleSheet(), styleSheet);
+    }
+
+    void monitorGeometries()
+    {
+        // No GDK display opened yet: no monitors.
+        QVERIFY(PN::System::monitorGeometries().empty());
+        QVERIFY(Util::screenGeometries().empty());
+        QVERIFY(gtk_init_check(nullptr, nullptr));
+        const std::vector<QRect> monitors = PN::System::monitorGeometries();
+        QVERIFY(!monitors.empty());
+        QCOMPARE(monitors.front().topLeft(), QPoint(0, 0));
+        for (const QRect& rect : monitors)
+            QVERIFY(rect.width() > 0 && rect.height() > 0);
+        // The test display's one screen at ratio 1: logical and device pixels agree.
+        const std::vector<QRect> logical = Util::screenGeometries();
+        QCOMPARE(logical.size(), monitors.size());
+        QCOMPARE(logical.front(), QGuiApplication::primaryScreen()->geometry());
     }
 
     void promptRestart_data()

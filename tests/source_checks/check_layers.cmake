@@ -1,0 +1,125 @@
+# Fails when a lower layer uses a higher one. The layers, lowest first, are
+# core, tracking, ui and application_manager (the directories under src); each
+# may include and link only its own layer and those below it. The desktop
+# toolkit (GTK, the application indicator) belongs to ui and above, and Qt
+# Widgets stays out of core but for the libraries that watch the program's
+# own windows. Run with
+#   cmake -DSOURCE_DIR=<src> -DLINKS_FILE=<file> [-DEXPECTED_FINDINGS=<n>] -P check_layers.cmake
+# LINKS_FILE has one line per target, "name|layer|library,library,...", as
+# tests/source_checks/CMakeLists.txt writes it at configure time.
+cmake_minimum_required(VERSION 3.20)
+
+foreach(variable SOURCE_DIR LINKS_FILE)
+  if(NOT ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+if(NOT DEFINED EXPECTED_FINDINGS)
+  set(EXPECTED_FINDINGS 0)
+endif()
+
+set(layers core tracking ui application_manager)
+set(toolkit_layer ui)
+set(toolkit_libraries PkgConfig::GTK3 PkgConfig::APPINDICATOR)
+set(toolkit_headers "gtk/" "gdk/" "libayatana-appindicator")
+# CAppIdleMonitor asks the application's top-level widgets whether one is active.
+set(widgets_in_core pn_app_idle)
+
+# The position of a layer in the order; -1 for anything else.
+function(layer_rank layer out)
+  list(FIND layers "${layer}" rank)
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+set(findings 0)
+macro(report text)
+  message(STATUS "${text}")
+  math(EXPR findings "${findings} + 1")
+endmacro()
+
+# Includes: every source file under each layer's directory.
+layer_rank(${toolkit_layer} toolkit_rank)
+foreach(layer IN LISTS layers)
+  layer_rank(${layer} rank)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  list(SORT files)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    get_filename_component(directory "${file}" DIRECTORY)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" path "${line}")
+      if(path MATCHES "^\\.")
+        # A relative path: the layer of the file it names.
+        get_filename_component(target "${directory}/${path}" ABSOLUTE)
+        file(RELATIVE_PATH path "${SOURCE_DIR}" "${target}")
+      endif()
+      string(REGEX REPLACE "/.*$" "" first "${path}")
+      layer_rank("${first}" included_rank)
+      if(path MATCHES "/" AND included_rank GREATER rank)
+        report("${name}: ${layer} includes ${first}: ${path}")
+      endif()
+      if(rank LESS toolkit_rank)
+        foreach(prefix IN LISTS toolkit_headers)
+          string(FIND "${path}" "${prefix}" at)
+          if(at EQUAL 0)
+            report("${name}: ${layer} includes the desktop toolkit: ${path}")
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# Link lines: the layer of every target first, then each target's libraries.
+file(STRINGS "${LINKS_FILE}" entries)
+foreach(entry IN LISTS entries)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 target)
+  list(GET fields 1 layer)
+  set(layer_of_${target} ${layer})
+  set(layer_${layer}_has_targets TRUE)
+endforeach()
+# A layer without targets means the list was not written as it should be.
+foreach(layer IN LISTS layers)
+  if(NOT layer_${layer}_has_targets)
+    message(FATAL_ERROR "${LINKS_FILE} lists no target of the layer ${layer}")
+  endif()
+endforeach()
+foreach(entry IN LISTS entries)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(LENGTH fields count)
+  list(GET fields 0 target)
+  list(GET fields 1 layer)
+  layer_rank(${layer} rank)
+  if(rank LESS 0)
+    report("${target}: unknown layer ${layer}")
+    continue()
+  endif()
+  set(libraries "")
+  if(count GREATER 2)
+    list(GET fields 2 libraries)
+    string(REPLACE "," ";" libraries "${libraries}")
+  endif()
+  foreach(library IN LISTS libraries)
+    if(DEFINED layer_of_${library})
+      layer_rank(${layer_of_${library}} linked_rank)
+      if(linked_rank GREATER rank)
+        report("${target} (${layer}) links ${library} (${layer_of_${library}})")
+      endif()
+    endif()
+    if(library IN_LIST toolkit_libraries AND rank LESS toolkit_rank)
+      report("${target} (${layer}) links the desktop toolkit: ${library}")
+    endif()
+    if(library STREQUAL "Qt6::Widgets" AND layer STREQUAL "core" AND NOT target IN_LIST widgets_in_core)
+      report("${target} (${layer}) links Qt Widgets")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT findings EQUAL EXPECTED_FINDINGS)
+  message(FATAL_ERROR "${findings} uses of a higher layer found in ${SOURCE_DIR} and ${LINKS_FILE}, "
+                      "expected ${EXPECTED_FINDINGS}: give the lower layer an interface of its own and "
+                      "connect the two in the composition root")
+endif()
+message(STATUS "${findings} uses of a higher layer, as expected")
