@@ -157,8 +157,7 @@ private:
     void createGuiManager(bool showWindows);
     void hideGui();
     void disconnectGuiFromTracking();
-    static void moveToMainThread(QObject* object);
-    void moveDatabaseObjectsToMainThread();
+    void onSignedOff();
     void onAboutToSignIn();
     void onAfterSigningIn(CUser::SignInType signInType);
     void optimizeDatabaseAfterUpgrade();
