@@ -150,15 +150,14 @@ private:
     void stopTrackingAtQuit();
     void createUsageTracker();
     void createInactivityServices();
-    // Sign-in hooks: the database work runs on the main thread while a user
-    // signs in, and on the database thread while one is signed in.
+    // Sign-in hooks: the database work stays on the database thread; the
+    // main thread's reads of a sign-in are expected there.
     void connectUserSignals();
     // The user interface's root, last (CApplicationManagerGui.cpp).
     void createGuiManager(bool showWindows);
     void hideGui();
     void disconnectGuiFromTracking();
-    static void moveToMainThread(QObject* object);
-    void moveDatabaseObjectsToMainThread();
+    void onSignedOff();
     void onAboutToSignIn();
     void onAfterSigningIn(CUser::SignInType signInType);
     void optimizeDatabaseAfterUpgrade();

@@ -1,7 +1,7 @@
 // The composition root that main runs, in this process, against the fake API
 // server: a remembered-token and a password sign-in, each followed by a
-// sign-out, with the database work moving between the main thread and the
-// "Database thread", the communicator cleared at sign-off, the token added to
+// sign-out, with the database work staying on the "Database thread" all the
+// while, the communicator cleared at sign-off, the token added to
 // requests, failed uploads queued for resending, and the crash reports
 // following the user. Later flows extend this test.
 #include "application_manager/CApplicationManager.h"
@@ -21,6 +21,7 @@
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/LogCapture.h"
+#include "tracking/activity/CAbstractActivityStorage.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -50,7 +51,7 @@ private:
     CSettingList* m_settings = nullptr;
 
     QThread* workerThread() const { return m_manager->databaseManager()->worker()->thread(); }
-    QThread* mainThread() const { return qApp->thread(); }
+    QThread* databaseThread() const { return const_cast<QThread*>(m_manager->databaseThread()); }
 
     // Signs out through the server; checks where the worker is when the
     // sign-off is announced and that the communicator gave up what it had.
@@ -72,8 +73,8 @@ private:
 
         user->logout();
         QVERIFY(signedOff.wait(20000));
-        QCOMPARE(threadAtSignOff, mainThread());
-        QCOMPARE(workerThread(), mainThread());
+        QCOMPARE(threadAtSignOff, databaseThread());
+        QCOMPARE(workerThread(), databaseThread());
         QCOMPARE(m_server.requests("DELETE", QStringLiteral("/sessions/me")).size(), 1);
         bool pendingFinished = false;
         for (const auto& args : std::as_const(finished))
@@ -101,7 +102,9 @@ private slots:
         options.serverEndpoint = m_server.url().toString();
         m_manager->init(options, m_settings);
         QVERIFY(m_manager->user());
-        QCOMPARE(workerThread(), mainThread());
+        // The one thread of every database call, from its start on.
+        QCOMPARE(workerThread(), databaseThread());
+        QCOMPARE(m_manager->activityStorage()->thread(), databaseThread());
 
         // The server counts as reachable once it answered a ping.
         m_manager->availabilityChecker()->start();
@@ -134,11 +137,15 @@ private slots:
         QCOMPARE(QString::fromUtf8(PN::CrashReporting::userEmail()), kEmail);
         QCOMPARE(PN::CrashReporting::userId(), m_userId);
 
-        // Database work from the main thread still reaches the worker there.
+        // The sign-in's own reads from the main thread are planned; one made
+        // once the user is in still reaches the worker but is logged.
+        const QString misplaced = QStringLiteral("Database called from invalid thread!");
+        QCOMPARE(log.count(misplaced), 0);
         QVariantList values;
         QVERIFY(m_manager->databaseManager()->get(QStringLiteral("users"), QStringLiteral("email"), kEmail,
                                                   {QStringLiteral("email")}, values));
         QCOMPARE(values.value(0).toString(), kEmail);
+        QCOMPARE(log.count(misplaced), 1);
 
         signOutAndCheck();
         QVERIFY(PN::CrashReporting::userEmail()[0] == '\0');
@@ -156,7 +163,7 @@ private slots:
         disconnect(user.get(), &CUser::aboutToSignIn, this, nullptr);
 
         QCOMPARE(m_server.requests("POST", QStringLiteral("/sessions")).size(), 1);
-        QCOMPARE(threadAtAboutToSignIn, mainThread());
+        QCOMPARE(threadAtAboutToSignIn, databaseThread());
         QCOMPARE(workerThread(), m_manager->databaseThread());
         QCOMPARE(m_settings->setting(RememberedEmail)->value().toString(), kEmail);
 

@@ -15,6 +15,11 @@ public:
 
     using CAbstractDatabaseWorker::CAbstractDatabaseWorker;
 
+    // A read from a thread other than the worker's waits for the worker's
+    // thread and is logged as misplaced, unless such reads are expected (the
+    // main thread while no user is signed in or one signs in). Any thread.
+    virtual void setForeignReadsExpected(bool expected) = 0;
+
 public slots:
     virtual CAbstractDatabaseWorker* worker() = 0;
     virtual void getAsync(QObject* dest, const QString& tableName, const QString& idColumn, const QVariant& idValue,

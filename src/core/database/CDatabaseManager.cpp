@@ -20,6 +20,11 @@ CAbstractDatabaseWorker* CDatabaseManager::worker()
     return m_deps.get<CAbstractDatabaseWorker>().get();
 }
 
+void CDatabaseManager::setForeignReadsExpected(bool expected)
+{
+    m_foreignReadsExpected = expected;
+}
+
 CAbstractDatabaseWorker* CDatabaseManager::workerOrFatal()
 {
     CAbstractDatabaseWorker* const w = worker();
@@ -73,7 +78,8 @@ Result CDatabaseManager::read(Result defaultResult, const std::function<Result(C
         return defaultResult;
     if (QThread::currentThread() == w->thread())
         return call(w);
-    logWarning("Database called from invalid thread!");
+    if (!m_foreignReadsExpected)
+        logWarning("Database called from invalid thread!");
     Result result = defaultResult;
     Result served = defaultResult;
     if (runBlocking([&] { served = call(w); }, w))

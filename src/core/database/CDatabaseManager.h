@@ -5,6 +5,8 @@
 
 #include <di++/di++>
 
+#include <atomic>
+
 class CDatabaseManager : public CAbstractDatabaseManager
 {
     Q_OBJECT
@@ -56,6 +58,7 @@ public slots:
     void removeWhere(const QString& tableName, const QString& where, const QVariantList& whereValues) override;
 
     CAbstractDatabaseWorker* worker() override;
+    void setForeignReadsExpected(bool expected) override;
     void getAsync(QObject* dest, const QString& tableName, const QString& idColumn, const QVariant& idValue,
                   const QStringList& fields, CallbackGet callback) override;
     void getAsync(QObject* dest, const QString& tableName, const QStringList& fields, CallbackGetWhere callback,
@@ -80,4 +83,5 @@ private:
                    std::function<void(const Result&)> deliver);
 
     di::Deps<CAbstractErrorHandler, CAbstractDatabaseWorker> m_deps;
+    std::atomic_bool m_foreignReadsExpected = false;
 };

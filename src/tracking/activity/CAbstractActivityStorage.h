@@ -48,7 +48,7 @@ public:
     virtual void moveOfflineActivities(const QString& email, PN::Api::ProjectId projectId) = 0;
 
 public slots:
-    // A slot so that another thread can hand the storage over with a blocking call.
+    // Moves the storage from its current thread (where this must be called) to thread.
     virtual void moveToThread(QThread* thread) = 0;
 };
 

@@ -5,11 +5,10 @@
 #include "core/server/CUpdateActivityTrackingDataRequest.h"
 #include "core/user/CUser.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMetaObject>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -475,16 +474,25 @@ void CActivityDispatcher::handleFailure(const Entry& entry, const SApiRequestRes
 
 void CActivityDispatcher::finishRemainingRequests()
 {
-    QElapsedTimer timer;
-    timer.start();
     const auto anySent = [this] {
         return std::any_of(m_pendingRequests.begin(), m_pendingRequests.end(), [](const Entry& e) { return !e.isQueued; });
     };
-    while (timer.elapsed() < m_finishTimeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!anySent())
-            break;
-        QThread::msleep(50);
+    if (anySent()) {
+        // Wakes on each answer of the communicator (handled by this object's
+        // own slots first: they were connected earlier) or at the time-out.
+        QEventLoop loop;
+        const auto quitWhenNoneSent = [&loop, &anySent] {
+            if (!anySent())
+                loop.quit();
+        };
+        CAbstractApiServerCommunicator* const communicator = m_deps.get<CAbstractApiServerCommunicator>().get();
+        connect(communicator, &CAbstractApiServerCommunicator::requestFinished, &loop, quitWhenNoneSent);
+        connect(communicator, &CAbstractApiServerCommunicator::requestQueuedForResending, &loop, quitWhenNoneSent);
+        connect(communicator, &CAbstractApiServerCommunicator::requestDropped, &loop, quitWhenNoneSent);
+        connect(m_deps.get<CUser>().get(), &CAbstractUserSession::signedOff, &loop, quitWhenNoneSent);
+        // Precise: a coarse timer may end the wait up to 5 % early.
+        QTimer::singleShot(m_finishTimeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     logInfo(anySent() ? "Some sent requests remained unconfirmed, but the time is out"
                       : "No pending request(s) remaining");

@@ -461,40 +461,46 @@ private slots:
         QVERIFY(sent[0].endsWith(QStringLiteral(", last synced: never, offline: 0, keys: -1, clicks: -1")));
     }
 
-    // Shut-down: the waiting lines, then "All done", within the bound.
+    // Shut-down: the waiting lines, then "All done", within the bound; a
+    // request answered meanwhile ends the wait once its answer was handled.
     void finalRequestsBounded_data()
     {
-        QTest::addColumn<bool>("unanswered");
-        QTest::newRow("nothing pending") << false;
-        QTest::newRow("request unanswered") << true;
+        QTest::addColumn<int>("pending");   // 0 none, 1 never answered, 2 answered after 1 s
+        QTest::newRow("nothing pending") << 0;
+        QTest::newRow("request unanswered") << 1;
+        QTest::newRow("request answered later") << 2;
     }
 
     void finalRequestsBounded()
     {
-        QFETCH(bool, unanswered);
+        QFETCH(int, pending);
         m_f->moveToDatabaseThread();
-        if (unanswered) {
+        if (pending != 0) {
             m_f->storage->add(ActivityTestFixture::UserEmail, 6, activity(m_f->projectId));
-            m_f->server.setReply("POST", CreateRoute, SScriptedReply::noAnswer());
+            m_f->server.setReply("POST", CreateRoute,
+                                 pending == 1 ? SScriptedReply::noAnswer() : SScriptedReply::handle(1000));
             m_f->sync();
             QVERIFY(m_f->server.waitForRequests(1, 10000));
         }
         QSignalSpy done(m_f->dispatcher.get(), &CAbstractActivityDispatcher::done);
+        QSignalSpy created(m_f->dispatcher.get(), &CAbstractActivityDispatcher::activityApiIdReceived);
         LogCapture log;
         QElapsedTimer timer;
         timer.start();
         PN::Tracking::waitForFinalActivityRequests(m_f->dispatcher.get());
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(done.size(), 1);
-        const QString verdict = unanswered ? QStringLiteral("Some sent requests remained unconfirmed, but the time is out")
-                                           : QStringLiteral("No pending request(s) remaining");
+        const QString verdict = pending == 1 ? QStringLiteral("Some sent requests remained unconfirmed, but the time is out")
+                                             : QStringLiteral("No pending request(s) remaining");
         const QStringList texts = log.texts();
         const qsizetype waiting = texts.indexOf(QStringLiteral("Waiting on final requests to finish..."));
         QVERIFY(waiting >= 0);
-        QVERIFY(texts.indexOf(verdict) > waiting);
+        QVERIFY2(texts.indexOf(verdict) > waiting, qPrintable(texts.join(QLatin1Char('\n'))));
         QVERIFY(texts.indexOf(QStringLiteral("All done")) > texts.indexOf(verdict));
-        if (unanswered)
-            QVERIFY2(elapsed >= 2900 && elapsed < 20000, qPrintable(QString::number(elapsed)));
+        if (pending == 1)
+            QVERIFY2(elapsed >= 3000 && elapsed < 20000, qPrintable(QString::number(elapsed)));
+        if (pending == 2)
+            QCOMPARE(created.size(), 1);   // handled before the wait ended
     }
 };
 

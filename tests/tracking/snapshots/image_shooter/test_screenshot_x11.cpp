@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSemaphore>
 
 using PN::ImageShooter::SImageshotRequest;
 
@@ -42,12 +43,14 @@ private slots:
     void allScreensPolicyOnOneScreen();
     void blurredShot();
     void invalidPolicyGetsNoAnswer();
+    void grabOnGuiThreadFinishOnScreenshotThread();
 
 private:
     // Takes one request and waits for its answer.
     SShotAnswer shoot(const SImageshotRequest& request);
 
     std::unique_ptr<ColourWindow> m_window;
+    CScreenshotWorker_linux* m_worker = nullptr;   // owned by the shooter
     std::unique_ptr<CThreadedImageShooter> m_shooter;
     std::unique_ptr<ShotAnswers> m_answers;
 };
@@ -71,7 +74,8 @@ void TestScreenshotX11::cleanupTestCase()
 
 void TestScreenshotX11::init()
 {
-    m_shooter = std::make_unique<CThreadedImageShooter>(new CScreenshotWorker_linux);
+    m_worker = new CScreenshotWorker_linux;
+    m_shooter = std::make_unique<CThreadedImageShooter>(m_worker);
     m_answers = std::make_unique<ShotAnswers>(m_shooter.get());
 }
 
@@ -161,6 +165,42 @@ void TestScreenshotX11::invalidPolicyGetsNoAnswer()
     QCOMPARE(m_answers->answers.last().id, 2);   // requests run in order: the first one got none
     QTRY_COMPARE(log.count(QStringLiteral("Invalid screenshot policy: 2")), 1);
     QCOMPARE(log.levelOf(QStringLiteral("Invalid screenshot policy: 2")), QxtLogger::WarningLevel);
+}
+
+// Pixmaps and the X connection belong to the GUI thread: the screen is read
+// there when the shot is asked for; the Screenshot Thread only finishes the
+// picture (blur, thumbnails, PNG).
+void TestScreenshotX11::grabOnGuiThreadFinishOnScreenshotThread()
+{
+    QSemaphore entered;
+    QSemaphore release;
+    struct SRelease
+    {
+        QSemaphore& semaphore;
+        ~SRelease() { semaphore.release(); }
+    } releaseAtEnd{release};
+    // The Screenshot Thread is busy until released.
+    QMetaObject::invokeMethod(
+        m_worker, [&] { entered.release(); release.acquire(); }, Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, 20000));
+
+    const int id = m_shooter->take(request(1, false, false));
+    // The screen changes after the shot was asked for.
+    const QColor cover(0x20, 0xa0, 0x40);
+    ColourWindow coverWindow(kWindow, cover, cover);
+    coverWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&coverWindow));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        colourAt(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), 250, 200), cover, 20000);
+    QCOMPARE(m_answers->answers.size(), 0);   // the finishing waits for the Screenshot Thread
+
+    release.release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_answers->answers.size(), 1, 30000);
+    const SShotAnswer answer = m_answers->answers.first();
+    QCOMPARE(answer.id, id);
+    const QImage png = answer.decoded();
+    QCOMPARE(colourAt(png, 250, 200), kLeft);
+    QCOMPARE(colourAt(png, 550, 400), kRight);
 }
 
 QTEST_MAIN(TestScreenshotX11)
