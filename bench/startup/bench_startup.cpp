@@ -12,6 +12,8 @@
 // per interval, and reports how private memory grows after the first ten shots
 // (an hour of shots a minute apart, in a few minutes).
 //   bench_startup [runs, default 3]
+//   bench_startup --start-only [runs, default 7]: the tour and sign-in starts
+//     and the baseline only (no tracking minute), for the start-up times
 //   bench_startup --long-run [shots, default 60] [interval in seconds, default 5]
 // It needs an X display (xvfb-run -a bench_startup) and runs itself on a
 // private session bus with an unlocked Secret Service, for the signed-in start.
@@ -208,7 +210,7 @@ QString loadAverage()
                                           : QStringLiteral("?");
 }
 
-int startupBench(CBench& bench, int runs)
+int startupBench(CBench& bench, int runs, bool withTracking)
 {
     std::vector<SSample> tour, signIn, tracking, baseline;
     for (int run = 0; run < runs; ++run) {
@@ -220,7 +222,7 @@ int startupBench(CBench& bench, int runs)
             tour.push_back(measureStart(program, "Showing tour dialog"));
             signIn.push_back(measureStart(program, "Showing login dialog"));
         }
-        {
+        if (withTracking) {
             CProgramRunner program;
             SSample sample;
             if (const auto pid = bench.startTracking(program, true)) {
@@ -238,7 +240,7 @@ int startupBench(CBench& bench, int runs)
                 "GL/Mesa/LLVM/GStreamer libraries mapped");
     const SRow first = print("pendulo at the tour (first start)", tour);
     const SRow login = print("pendulo at the sign-in dialog", signIn);
-    const SRow signedIn = print("pendulo signed in, tracked 1 min", tracking);
+    const SRow signedIn = withTracking ? print("pendulo signed in, tracked 1 min", tracking) : SRow{-1, -1, -1, -1};
     const SRow minimal = print("minimal Qt Widgets program", baseline);
     std::printf("Ratios to the minimal program: first event-loop turn %.2fx, first window %.2fx; "
                 "RSS at the tour %.2fx, at the sign-in dialog %.2fx, signed in %.2fx\n",
@@ -323,5 +325,7 @@ int main(int argc, char** argv)
         const int interval = std::max(2, arguments.size() > 2 ? arguments.at(2).toInt() : 5);
         return longRunBench(bench, shots, interval);
     }
-    return startupBench(bench, std::max(1, arguments.isEmpty() ? 3 : arguments.at(0).toInt()));
+    if (arguments.value(0) == QLatin1String("--start-only"))
+        return startupBench(bench, std::max(1, arguments.size() > 1 ? arguments.at(1).toInt() : 7), false);
+    return startupBench(bench, std::max(1, arguments.isEmpty() ? 3 : arguments.at(0).toInt()), true);
 }

@@ -157,9 +157,19 @@ struct CSystemTrayIcon_Linux::Private
     }
 };
 
-CSystemTrayIcon_Linux::CSystemTrayIcon_Linux(const Deps& deps)
+CSystemTrayIcon_Linux::CSystemTrayIcon_Linux(const Deps& deps, EShow when)
     : m_deps(deps), m_private(std::make_shared<Private>(deps))
 {
+    g_trayIcon = this;
+    if (when == EShow::Now)
+        show();
+}
+
+void CSystemTrayIcon_Linux::show()
+{
+    if (m_showCalled)
+        return;
+    m_showCalled = true;
     if (initGtkWithoutOpenGl()) {
         buildMenu();
         createIndicator();
@@ -170,7 +180,6 @@ CSystemTrayIcon_Linux::CSystemTrayIcon_Linux(const Deps& deps)
     updateIcon();
     setLabels();
     updateMenuItemListAvailability();
-    g_trayIcon = this;
 }
 
 CSystemTrayIcon_Linux::~CSystemTrayIcon_Linux()

@@ -28,7 +28,11 @@ public:
     using Deps = di::Deps<CAbstractTrackingManager, CUser, CAbstractApiServerAvailabilityChecker, CAbstractProjectList,
                           CAbstractWorkLog, CShortcutManager, CAbstractSettingList, CAbstractTrackingRequirementsManager>;
 
-    explicit CSystemTrayIcon_Linux(const Deps& deps);
+    // Later: the GTK menu and the indicator wait for show(), so that a start
+    // can put its first window on the screen before GTK loads its theme.
+    enum class EShow { Now, Later };
+
+    explicit CSystemTrayIcon_Linux(const Deps& deps, EShow when = EShow::Now);
     // Removes the icon files and releases the menu and the indicator.
     ~CSystemTrayIcon_Linux() override;
 
@@ -37,7 +41,10 @@ public:
     // The indicator stays while the process lives.
     void hide() override {}
 
-    // False when GTK could not start (no display): the icon is a no-op.
+    // Starts GTK and shows the indicator with its menu; once only.
+    void show();
+    // False before show() or when GTK could not start (no display): the icon
+    // is a no-op then.
     bool isShown() const;
 
 public slots:
@@ -58,4 +65,5 @@ private:
 
     Deps m_deps;
     std::shared_ptr<Private> m_private;
+    bool m_showCalled = false;
 };

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWindow>
 
 using namespace PN::Test;
 namespace Settings = PN::Core::Settings;
@@ -88,6 +89,33 @@ private slots:
         QCOMPARE(g.setting(Settings::ShowTour)->value().toBool(), showTourAfter);
         if (tokenRequest && !showWindows)
             QVERIFY(log.texts().contains(QStringLiteral("Auto-login finished, not showing main window")));
+    }
+
+    // The tray icon (GTK's start) waits until the first window is on the
+    // screen, and comes then; without a window it comes once the loop runs.
+    void trayIconComesAfterTheFirstWindow_data()
+    {
+        QTest::addColumn<bool>("showWindows");
+        QTest::newRow("tour shown") << true;
+        QTest::newRow("silent start") << false;
+    }
+
+    void trayIconComesAfterTheFirstWindow()
+    {
+        QFETCH(bool, showWindows);
+        Gui g;
+        // The GUI root as the program builds it, its own tray icon included.
+        CGuiManager gui(g.app.guiDeps());
+        gui.init();
+        gui.start(showWindows);
+        auto* tray = qobject_cast<CSystemTrayIcon_Linux*>(gui.systemTrayIcon().get());
+        QVERIFY(tray);
+        QVERIFY(!tray->isShown());
+        CAbstractWindow* tour = gui.windowManager()->window(WindowType::Tour);
+        QCOMPARE(tour != nullptr, showWindows);
+        QTRY_VERIFY(tray->isShown());
+        if (showWindows)
+            QVERIFY(tour->widget()->windowHandle()->isExposed());
     }
 
     void tourLeadsToTheLoginWindow()

@@ -33,6 +33,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -271,6 +272,32 @@ void CMainWindowView::removeOverlay()
     m_optimizationWindow->hide();
     m_optimizationWindow->deleteLater();
     m_optimizationWindow = nullptr;
+}
+
+void CMainWindowView::showEvent(QShowEvent* event)
+{
+    setBackgroundsShown(true);
+    CBasicWindowQt::showEvent(event);
+}
+
+void CMainWindowView::hideEvent(QHideEvent* event)
+{
+    CBasicWindowQt::hideEvent(event);
+    setBackgroundsShown(false);
+}
+
+void CMainWindowView::setBackgroundsShown(bool shown)
+{
+    const char* const property = "backgroundShown";
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_leftPanel)}) {
+        if (!widget || widget->property(property).toBool() == shown)
+            continue;
+        widget->setProperty(property, shown);
+        // Rules are cached per widget: polished again, it gets the ones that
+        // match now, and the old ones let go of their pictures.
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
 }
 
 void CMainWindowView::keyPressEvent(QKeyEvent* event)

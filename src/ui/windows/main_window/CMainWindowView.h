@@ -92,8 +92,15 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // The style sheet draws the window's and the left panel's backgrounds
+    // while the property "backgroundShown" is true: the rules that draw them
+    // hold the decoded pictures, which the window, kept while the program
+    // runs, would otherwise hold while hidden.
+    void setBackgroundsShown(bool shown);
     void fixSize();
     void buildWidgets();
     void connectWidgets();

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalMapper>
 #include <QSpacerItem>
+#include <QtConcurrent/QtConcurrentRun>
 
 CTourDialog::CTourDialog(const Deps& deps)
     : CBasicWindowQt(nullptr)
@@ -42,6 +43,10 @@ CTourDialog::CTourDialog(const Deps& deps)
         slide(tr("ENJOY COMPLETE CONTROL"),
               tr("Use the Preferences tab to fully configure %1 to suit your workflow needs.").arg(name), 6),
     };
+
+    // The first page takes about as long to decode as the rest of the dialog
+    // takes to build and show: both at once.
+    m_firstPicture = QtConcurrent::run(&CTourDialog::decodePicture, m_slides.first().picture, pictureTargetSize());
 
     createPictures();
     createRadioButtons();
@@ -130,24 +135,42 @@ void CTourDialog::createPictures()
     }
 }
 
+CTourDialog::SDecodedPicture CTourDialog::decodePicture(const QString& path, QSize target)
+{
+    // Decoded straight at the size shown: a page is drawn at twice the
+    // dialog's size, a sixth of the stored picture's pixels.
+    QImageReader reader(path);
+    if (reader.size().isValid())
+        reader.setScaledSize(reader.size().scaled(target, Qt::KeepAspectRatio));
+    SDecodedPicture picture{reader.read(), QString()};
+    if (picture.image.isNull())
+        picture.error = reader.errorString();
+    return picture;
+}
+
+QSize CTourDialog::pictureTargetSize() const
+{
+    return QSize(qRound(width() * 2.0), qRound(height() * 2.0));
+}
+
 void CTourDialog::loadPicture(int index)
 {
     QLabel* label = m_slides[index].label;
     if (!label->pixmap().isNull())
         return;
-    // Decoded straight at the size shown: a page is drawn at twice the
-    // dialog's size, a sixth of the stored picture's pixels.
-    QImageReader reader(m_slides[index].picture);
-    const QSize target(qRound(width() * 2.0), qRound(height() * 2.0));
-    if (reader.size().isValid())
-        reader.setScaledSize(reader.size().scaled(target, Qt::KeepAspectRatio));
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        logWarning(QStringLiteral("Failed to read the tour page %1: %2").arg(m_slides[index].picture, reader.errorString()));
+    SDecodedPicture picture;
+    if (index == 0 && m_firstPicture.isValid()) {
+        picture = m_firstPicture.result();
+        m_firstPicture = {};
+    } else {
+        picture = decodePicture(m_slides[index].picture, pictureTargetSize());
+    }
+    if (picture.image.isNull()) {
+        logWarning(QStringLiteral("Failed to read the tour page %1: %2").arg(m_slides[index].picture, picture.error));
         return;
     }
-    picture.setDevicePixelRatio(2.0);
-    label->setPixmap(QPixmap::fromImage(std::move(picture)));
+    picture.image.setDevicePixelRatio(2.0);
+    label->setPixmap(QPixmap::fromImage(std::move(picture.image)));
     label->resize(label->pixmap().deviceIndependentSize().toSize());
 }
 
@@ -170,6 +193,8 @@ void CTourDialog::hideEvent(QHideEvent* event)
     m_forward->stop();
     m_backward->stop();
     releasePictures(false);
+    // A first page still decoding is not kept either.
+    m_firstPicture = {};
     CBasicWindowQt::hideEvent(event);
 }
 

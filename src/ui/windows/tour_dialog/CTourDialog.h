@@ -2,9 +2,12 @@
 // Six slides that introduce the product; "Next", the radio row or the arrow
 // keys move between them, sliding horizontally. A page is decoded when it
 // slides in and released when it has slid out or the dialog is hidden: the
-// dialog lives as long as the program.
+// dialog lives as long as the program. The page shown first is decoded on a
+// worker thread while the dialog is built and shown.
 #include "ui/windows/CBasicWindowQt.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <di++/di++>
@@ -55,6 +58,14 @@ private:
 
     void buildForm();
     void createPictures();
+    // The picture decoded at the size it is shown, or a null image and why not.
+    struct SDecodedPicture
+    {
+        QImage image;
+        QString error;
+    };
+    static SDecodedPicture decodePicture(const QString& path, QSize target);
+    QSize pictureTargetSize() const;
     void loadPicture(int index);
     // Every page is released, but the one shown when keepShown is set.
     void releasePictures(bool keepShown);
@@ -72,6 +83,8 @@ private:
     QPushButton* c_next = nullptr;
     QList<SSlide> m_slides;
     int m_currentIndex = 0;
+    // The first page, decoding since the dialog was built.
+    QFuture<SDecodedPicture> m_firstPicture;
     QSignalMapper* m_mapper = nullptr;
     QParallelAnimationGroup* m_forward = nullptr;
     QPropertyAnimation* m_forwardIn = nullptr;

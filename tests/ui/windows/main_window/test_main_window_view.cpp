@@ -20,6 +20,8 @@
 #include "ui/windows/main_window/project_list/CProjectListPage.h"
 
 #include <QLabel>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QStackedWidget>
 
@@ -329,6 +331,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!log.texts().filter(QStringLiteral("Database optimized in")).isEmpty(), 20000);
         QCOMPARE(log.texts().filter(QStringLiteral("Optimizing database: size ")).size(), 1);
         QVERIFY(!view->optimizationWindow());
+    }
+
+    // The backgrounds the style sheet draws are held by its rules only while
+    // the window is shown. A pixmap loaded by name comes from Qt's pixmap
+    // cache, sharing the picture the rules loaded; with the cache emptied it
+    // shares it only with the rules that still hold it.
+    void backgroundsReleasedWhenHidden()
+    {
+        const QStringList paths{QStringLiteral(":/images/main_window/main_window_background.png"),
+                                QStringLiteral(":/images/main_window/left_panel_background.png")};
+        const auto heldByWindow = [&paths] {
+            QList<QPixmap> pixmaps;
+            for (const QString& path : paths)
+                pixmaps.append(QPixmap(path));
+            QPixmapCache::clear();
+            QList<bool> held;
+            for (const QPixmap& pixmap : std::as_const(pixmaps))
+                held.append(!pixmap.isNull() && !pixmap.isDetached());
+            return held;
+        };
+        MainWindowServices s(addProjects);
+        QPixmapCache::clear();
+        auto view = s.createView();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->hide();
+        QCOMPARE(heldByWindow(), (QList<bool>{false, false}));
+
+        // Shown again, it draws them again and holds them meanwhile.
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCOMPARE(heldByWindow(), (QList<bool>{true, true}));
     }
 };
 
