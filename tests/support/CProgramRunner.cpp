@@ -19,12 +19,23 @@ const QString kCache = QStringLiteral("cache");
 const QString kRuntime = QStringLiteral("run");
 const QString kTemp = QStringLiteral("tmp");
 
-// Variables the program needs from the test's own session; everything else starts clean.
+// Variables the program needs from the test's own session (and a sanitizer
+// build's settings); everything else starts clean.
 const char* const kInherited[] = {
     "PATH", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
+    "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
 };
 
 constexpr int kKillWaitMs = 5000;
+
+// A sanitizer build runs the program several times slower; its test run sets a
+// factor for every wait instead of every test asking for longer ones.
+int scaled(int timeoutMs)
+{
+    bool ok = false;
+    const int factor = qEnvironmentVariableIntValue("PN_TEST_TIMEOUT_FACTOR", &ok);
+    return ok && factor > 1 && factor <= 10 ? timeoutMs * factor : timeoutMs;
+}
 
 } // namespace
 
@@ -144,7 +155,7 @@ bool CProgramRunner::start(const QStringList& arguments)
     m_process->setProcessEnvironment(m_environment);
     m_process->setWorkingDirectory(m_workingDirectory);
     m_process->start();
-    m_started = m_process->waitForStarted(10000);
+    m_started = m_process->waitForStarted(scaled(10000));
     return m_started;
 }
 
@@ -166,7 +177,7 @@ bool CProgramRunner::waitForLog(const QByteArray& text, int timeoutMs)
             QFile log(logFilePath());
             return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
         },
-        timeoutMs);
+        scaled(timeoutMs));
     if (!found)
         reportWaitFailure(text);
     return found;
@@ -203,7 +214,7 @@ bool CProgramRunner::waitForOutput(const QByteArray& text, int timeoutMs)
             }
             return m_stdout.contains(text) || m_stderr.contains(text);
         },
-        timeoutMs);
+        scaled(timeoutMs));
     if (!found)
         reportWaitFailure(text);
     return found;
@@ -228,7 +239,7 @@ SProgramResult CProgramRunner::finish(int timeoutMs)
     }
     result.started = true;
     result.finished = QTest::qWaitFor([&] { return m_process->state() == QProcess::NotRunning; },
-                                      timeoutMs);
+                                      scaled(timeoutMs));
     if (!result.finished) {
         m_process->kill();
         // Killed: the result says not finished either way.
