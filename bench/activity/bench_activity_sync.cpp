@@ -78,8 +78,8 @@ QDateTime startOf(int i, int offsetDays)
 double dispatcherRun(ServerThread& serverThread)
 {
     ActivityTestFixture f;
-    f.server.communicator->setBaseUrl(serverThread.server->url().toString());
-    f.server.tokenSource->token = serverThread.token;
+    f.communicator->setBaseUrl(serverThread.server->url().toString());
+    f.tokenSource->token = serverThread.token;
     PN::Api::SUserInfo info;
     info.email = ActivityTestFixture::UserEmail;
     emit f.user->userInfoChanged(info);
