@@ -394,6 +394,14 @@ void CUser::resetSession()
 
 void CUser::onApiServerReceivedHttpNotAuthorized(RequestType failedRequestType)
 {
+    // With nobody signed in there is no session to expire: a refusal of a
+    // request sent under an earlier session, or between two, must not end the
+    // sign-in under way. The sign-in's own requests report their failure here.
+    if (!m_authenticated && failedRequestType != Login && failedRequestType != GetUser) {
+        logInfo(QStringLiteral("Refusal (HTTP 401) of a %1 request sent outside a session; the sign-in goes on")
+                    .arg(requestTypeName(failedRequestType)));
+        return;
+    }
     QString lastEmail;
     bool reloginAfterOffline = false;
     if (m_authenticated) {
