@@ -3,6 +3,7 @@
 #include "GuiManagerTestSupport.h"
 #include "core/settings/CAbstractSettingList.h"
 #include "core/settings/CSetting.h"
+#include "support/LogCapture.h"
 
 #include <QTest>
 
@@ -137,8 +138,14 @@ private slots:
         refusal.action = SScriptedReply::EAction::Respond;
         refusal.response.status = 422;
         p.g.app.server.queueReply("PUT", storage, refusal);
+        PN::Test::LogCapture log;
         p.g.setting(Settings::IdleTimeout)->setValue(30);
         QTRY_COMPARE_WITH_TIMEOUT(p.pushes(), 2, 20000);
+        // The refusal has reached the program before the next change.
+        const auto refused = [&log] {
+            return log.texts().filter(QStringLiteral("Server returned error 422")).size() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refused(), 20000);
         QTRY_VERIFY(p.g.app.backend->users().value(p.g.app.userId).settingsStorage.contains(
                         {QStringLiteral("idle-timeout"), QStringLiteral("10")}));
         // Any later change, even of a setting that is not pushed, sends the values again.
