@@ -396,16 +396,22 @@ void TestApiRequests::manyInFlightEachAnsweredOnce()
     ServerFixture& fixture = *m_fixture;
     constexpr int kTotal = 600;
     constexpr int kInFlight = 64;
-    QHash<uint, int> answers;
+    // Ids are unique among live requests only (a finished request's id may be
+    // drawn again): each answer must find its request alive, and end it.
+    QSet<uint> live;
     int sent = 0;
     int finished = 0;
+    int strayAnswers = 0;
     const auto sendOne = [&] {
         ++sent;
-        QVERIFY(fixture.communicator->sendRequest(new CPingRequest) != 0);
+        const uint id = fixture.communicator->sendRequest(new CPingRequest);
+        QVERIFY(id != 0);
+        QVERIFY2(!live.contains(id), qPrintable(QStringLiteral("id %1 given to two live requests").arg(id)));
+        live.insert(id);
     };
     const auto connection = connect(fixture.communicator.get(), &CAbstractApiServerCommunicator::requestFinished, this,
                                     [&](uint requestId, ResultPtr result) {
-                                        ++answers[requestId];
+                                        strayAnswers += live.remove(requestId) ? 0 : 1;
                                         ++finished;
                                         QVERIFY(result->success);
                                         if (sent < kTotal)
@@ -415,9 +421,8 @@ void TestApiRequests::manyInFlightEachAnsweredOnce()
         sendOne();
     QTRY_COMPARE_WITH_TIMEOUT(finished, kTotal, 60000);
     disconnect(connection);
-    QCOMPARE(answers.size(), kTotal);
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
-        QCOMPARE(it.value(), 1);
+    QCOMPARE(strayAnswers, 0);
+    QVERIFY(live.isEmpty());
     // (Qt itself repeats a request whose kept-alive connection the server had closed.)
     int received = 0;
     for (const SRecordedRequest& request : fixture.server.requests("GET", QStringLiteral("/ping")))
