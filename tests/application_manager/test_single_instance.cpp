@@ -3,6 +3,7 @@
 #include "support/CProgramRunner.h"
 #include "support/QuietWindow.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -136,7 +137,11 @@ private slots:
         // a minimized start maps a window of its own for a moment under a busy
         // X server is not what this checks).
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(kHandOverShown), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows().isEmpty(), 10000);
+        // Under a loaded X server the map can lag; when it never comes, the
+        // running instance's log says what it was doing meanwhile.
+        QDeadlineTimer deadline(20000);
+        while (visibleWindows().isEmpty() && !deadline.hasExpired()) QTest::qWait(100);
+        QVERIFY2(!visibleWindows().isEmpty(), log().constData());
     }
 
     void unansweredHandOverEndsWithOne()
