@@ -137,6 +137,11 @@ private slots:
         QVERIFY2(rounds >= 5, qPrintable(QStringLiteral("only %1 rounds in the time").arg(rounds)));
         // The loop really synced: the server took activities.
         QVERIFY(app.server.requests("POST", kCreates).size() >= rounds);
+        // A create the dispatcher handed over just before a sign-out belongs to
+        // the session that ended: it must not go out after it, without a token.
+        for (const SRecordedRequest& create : app.server.requests("POST", kCreates))
+            QVERIFY2(!create.formValue(QStringLiteral("access_token")).isEmpty(),
+                     qPrintable(QStringLiteral("create #%1 was sent without a token").arg(create.index)));
         // A logout may be refused when a late refusal of a request of the closed
         // session came first; most rounds still reach the server.
         QVERIFY(app.server.requests("DELETE", QStringLiteral("/sessions/me")).size() >= rounds / 2);

@@ -34,9 +34,28 @@ CActivityDispatcher::CActivityDispatcher(Deps deps)
     // Requests travel to the communicator by a queued call by name.
     qRegisterMetaType<CAbstractApiRequest*>("CAbstractApiRequest*");
     CAbstractUserSession* const user = m_deps.get<CUser>().get();
-    connect(user, &CAbstractUserSession::signedOff, this, &CActivityDispatcher::clear);
-    connect(user, &CAbstractUserSession::userInfoChanged, this,
-            [this](const PN::Api::SUserInfo& info) { m_email = info.email; });
+    // Both run on the user's thread first, so that a request made for a session
+    // that has meanwhile ended is known there before it is sent.
+    // The session's e-mail is forgotten with its entries, in one step: other
+    // handlers of the sign-out may ask for a sync in between.
+    connect(user, &CAbstractUserSession::signedOff, this, [this] {
+        m_sessionEmail.clear();
+        QMetaObject::invokeMethod(this, [this, generation = ++m_sessionGeneration] {
+            clear();
+            m_email.clear();
+            m_emailGeneration = generation;
+        });
+    }, Qt::DirectConnection);
+    connect(user, &CAbstractUserSession::userInfoChanged, this, [this](const PN::Api::SUserInfo& info) {
+        if (info.email != m_sessionEmail) {
+            m_sessionEmail = info.email;
+            ++m_sessionGeneration;
+        }
+        QMetaObject::invokeMethod(this, [this, email = info.email, generation = m_sessionGeneration.load()] {
+            m_email = email;
+            m_emailGeneration = generation;
+        });
+    }, Qt::DirectConnection);
     CAbstractApiServerCommunicator* const communicator = m_deps.get<CAbstractApiServerCommunicator>().get();
     connect(communicator, &CAbstractApiServerCommunicator::requestFinished, this,
             &CActivityDispatcher::onServerRequestFinished);
@@ -233,8 +252,22 @@ void CActivityDispatcher::dispatch(Entry& entry, bool isElement)
     // The communicator lives on the main thread and takes over the request.
     CAbstractApiServerCommunicator* const communicator = m_deps.get<CAbstractApiServerCommunicator>().get();
     request->moveToThread(communicator->thread());
+    // The session may end before the call runs there: a request of a user who
+    // has signed out would go out without a token, or under the next user's.
     QMetaObject::invokeMethod(
-        communicator, [communicator, request] { communicator->sendRequest(request); }, Qt::AutoConnection);
+        communicator,
+        [this, communicator, request, generation = m_emailGeneration] {
+            if (generation != m_sessionGeneration.load()) {
+                const uint requestId = request->requestId();
+                logInfo(QStringLiteral("Activity request %1 not sent: the session it was made for has ended")
+                            .arg(requestId));
+                delete request;
+                QMetaObject::invokeMethod(this, [this, requestId] { onRequestDropped(requestId); });
+                return;
+            }
+            communicator->sendRequest(request);
+        },
+        Qt::AutoConnection);
     if (!inList)
         pushBack(entry);
 }

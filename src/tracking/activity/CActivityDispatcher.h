@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <atomic>
 #include <deque>
 
 class CUser;
@@ -83,6 +84,12 @@ private:
     int m_heldCount = 0;
     bool m_serverAvailable = false;
     QString m_email;
+    // The session m_email belongs to.
+    quint64 m_emailGeneration = 0;
+    // Kept on the user's thread: the current session's e-mail, and a count
+    // that changes whenever the session does.
+    QString m_sessionEmail;
+    std::atomic<quint64> m_sessionGeneration{0};
     // Projects whose creates wait until the project list has been checked.
     QSet<PN::Api::ProjectId> m_heldProjects;
     int m_finishTimeoutMs = 3000;
