@@ -28,6 +28,12 @@ if(PENDULO_SANITIZE)
   # Every object and the link, third-party code included: a fault stops the test at once.
   add_compile_options(-fsanitize=${PENDULO_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${PENDULO_SANITIZE})
+  if(PENDULO_PCH AND PENDULO_SANITIZE MATCHES "undefined")
+    # The precompiled header declares the Widgets classes in every source, and
+    # UBSan's vptr checks then refer to their type information from programs
+    # that use no widget: every program gets the library that defines it.
+    add_link_options($<TARGET_FILE:Qt6::Widgets>)
+  endif()
 endif()
 
 # The precompiled header: built once by pn_pch, reused by the area libraries and
