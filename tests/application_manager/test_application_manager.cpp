@@ -16,6 +16,7 @@
 #include "core/settings/CSettingList.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
+#include "support/SecretsLoaded.h"
 
 #include <QApplication>
 #include <QFile>
@@ -100,7 +101,8 @@ private:
                 file.write(ini);
         }
         auto* settings = new CSettingList(m_settingsPath);
-        settings->loadSecrets();
+        if (!PN::Test::loadSecretsAndWait(*settings))
+            QTest::qFail("The secret store did not answer", __FILE__, __LINE__);
         if (settingsOut)
             *settingsOut = settings;
         manager->init(options, settings);
@@ -332,7 +334,7 @@ private slots:
         manager.reset();
 
         CSettingList reread(settingsPath);
-        reread.loadSecrets();
+        QVERIFY(PN::Test::loadSecretsAndWait(reread));
         QCOMPARE(reread.setting(RememberedAccessToken)->value().toString(),
                  rememberMe ? QStringLiteral("token-1") : QString());
     }

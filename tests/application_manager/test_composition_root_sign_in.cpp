@@ -21,6 +21,7 @@
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/LogCapture.h"
+#include "support/SecretsLoaded.h"
 #include "tracking/activity/CAbstractActivityStorage.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ private slots:
 
         m_manager = std::make_shared<CApplicationManager>(CApplicationManager::Deps(std::make_shared<CErrorHandler>()));
         m_settings = new CSettingList(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->loadSecrets();
+        QVERIFY(loadSecretsAndWait(*m_settings));
         PN::SCommandLineOptions options;
         options.serverEndpoint = m_server.url().toString();
         m_manager->init(options, m_settings);

@@ -12,6 +12,7 @@
 #include "core/settings/CSecretServiceStore.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
+#include "support/SecretsLoaded.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,7 +45,7 @@ public:
     {
         manager = std::make_shared<CApplicationManager>(CApplicationManager::Deps(std::make_shared<CErrorHandler>()));
         settings = new CSettingList(settingsPath());
-        settings->loadSecrets();
+        QVERIFY(loadSecretsAndWait(*settings));
         PN::SCommandLineOptions options;
         options.serverEndpoint = server.url().toString();
         // The tests build the windows they look at themselves.

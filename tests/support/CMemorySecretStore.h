@@ -1,9 +1,12 @@
 #pragma once
 // Secrets kept in memory, for tests whose users must not touch the desktop's
-// keyring.
+// keyring. The program calls it on its Secret Service thread while a test
+// reads it on the main thread.
 #include "core/settings/CAbstractSecretStore.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace PN::Test {
 
@@ -12,20 +15,24 @@ class CMemorySecretStore : public CAbstractSecretStore
 public:
     SLookup lookup(const QString& name) override
     {
+        QMutexLocker lock(&m_mutex);
         return m_values.contains(name) ? SLookup{Status::Found, m_values.value(name)} : SLookup{Status::NotFound, {}};
     }
     bool store(const QString& name, const QString&, const QString& value) override
     {
+        QMutexLocker lock(&m_mutex);
         m_values.insert(name, value);
         return true;
     }
     bool remove(const QString& name) override
     {
+        QMutexLocker lock(&m_mutex);
         m_values.remove(name);
         return true;
     }
 
 private:
+    QMutex m_mutex;
     QHash<QString, QString> m_values;
 };
 

@@ -8,6 +8,7 @@
 #include "core/settings/SettingIds.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/SecretsLoaded.h"
 
 #include <QDir>
 #include <QTest>
@@ -24,7 +25,7 @@ inline void rememberSignIn(const CProgramRunner& runner, const QString& token, b
     const QString dir = runner.configDir() + QStringLiteral("/Pendulo");
     QDir().mkpath(dir);
     CSettingList settings(dir + QStringLiteral("/settings.ini"));
-    settings.loadSecrets();
+    QVERIFY(loadSecretsAndWait(settings));
     settings.setting(Settings::ShowTour)->setValue(false);
     settings.setting(Settings::RememberMe)->setValue(true);
     settings.setting(Settings::RememberedAccessToken)->setValue(token);

@@ -19,6 +19,7 @@
 #include "support/CTestAvailabilityChecker.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
+#include "support/SecretsLoaded.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ public:
         // The keyring outlives a fixture within one test program.
         if (!secretStore)
             CSecretServiceStore().remove(QStringLiteral("remembered-access-token"));
-        settings->loadSecrets();
+        QVERIFY(loadSecretsAndWait(*settings));
         QVERIFY(server.start());
         communicator->setBaseUrl(server.url().toString());
         nam->applyProxySettings();

@@ -1,10 +1,10 @@
 #include "core/settings/CSecretSetting.h"
 
-#include "core/settings/CAbstractSecretStore.h"
+#include "core/settings/CSecretStoreThread.h"
 
 #include <QSettings>
 
-CSecretSetting::CSecretSetting(const CSettingCore& core, std::shared_ptr<CAbstractSecretStore> store,
+CSecretSetting::CSecretSetting(const CSettingCore& core, std::shared_ptr<CSecretStoreThread> store,
                                const QString& label)
     : CSetting(core), m_store(std::move(store)), m_label(label)
 {
@@ -24,51 +24,84 @@ void CSecretSetting::read(const QSettings& settings)
     }
 }
 
-void CSecretSetting::loadSecret()
+void CSecretSetting::loadSecret(std::function<void()> loaded)
 {
     const QString legacy = m_hadLegacyValue ? m_value.toString() : QString();
     if (!legacy.isEmpty()) {
-        m_legacyMoved = writeToStore();
+        writeToStore([this, loaded](bool moved) {
+            m_legacyMoved = moved;
+            loaded();
+        });
         return;
     }
-    const CAbstractSecretStore::SLookup found = m_store ? m_store->lookup(m_key) : CAbstractSecretStore::SLookup{};
-    switch (found.status) {
-    case CAbstractSecretStore::Status::Found:
-        m_value = found.value;
-        m_storeKnown = true;
-        m_storeValue = found.value;
-        break;
-    case CAbstractSecretStore::Status::NotFound:
-        m_storeKnown = true;
-        m_storeValue.clear();
-        break;
-    case CAbstractSecretStore::Status::Unavailable:
-    case CAbstractSecretStore::Status::Failed:
-        break;
+    if (!m_store) {
+        loaded();
+        return;
     }
-    // An empty legacy value has nothing to move.
-    m_legacyMoved = m_hadLegacyValue;
+    m_store->lookup(m_key, this, [this, loaded](const CAbstractSecretStore::SLookup& found) {
+        // A value set while the store was asked is newer; its write follows this answer.
+        const bool current = !m_changed && m_writesInFlight == 0;
+        switch (found.status) {
+        case CAbstractSecretStore::Status::Found:
+            if (current) {
+                m_value = found.value;
+                m_storeKnown = true;
+                m_storeValue = found.value;
+            }
+            break;
+        case CAbstractSecretStore::Status::NotFound:
+            if (current) {
+                m_storeKnown = true;
+                m_storeValue.clear();
+            }
+            break;
+        case CAbstractSecretStore::Status::Unavailable:
+        case CAbstractSecretStore::Status::Failed:
+            break;
+        }
+        // An empty legacy value has nothing to move.
+        m_legacyMoved = m_hadLegacyValue;
+        loaded();
+    });
 }
 
-bool CSecretSetting::writeToStore()
+void CSecretSetting::writeToStore(std::function<void(bool)> done)
 {
-    if (!m_store) return false;
-    const QString value = m_value.toString();
-    if (m_storeKnown && m_storeValue == value) return true;
-    const bool done = value.isEmpty() ? m_store->remove(m_key) : m_store->store(m_key, m_label, value);
-    if (done) {
-        m_storeKnown = true;
-        m_storeValue = value;
+    if (!m_store) {
+        done(false);
+        return;
     }
-    return done;
+    const QString value = m_value.toString();
+    if (m_writesInFlight == 0 && m_storeKnown && m_storeValue == value) {
+        done(true);
+        return;
+    }
+    ++m_writesInFlight;
+    auto answered = [this, value, done](bool confirmed) {
+        --m_writesInFlight;
+        if (confirmed) {
+            m_storeKnown = true;
+            m_storeValue = value;
+        }
+        done(confirmed);
+    };
+    if (value.isEmpty())
+        m_store->remove(m_key, this, answered);
+    else
+        m_store->store(m_key, m_label, value, this, answered);
 }
 
 void CSecretSetting::save(QSettings& settings)
 {
     if (!m_storeKnown && !m_changed) return;   // never wipe an entry that was not read
-    const bool confirmed = writeToStore();
-    if (confirmed && settings.contains(m_key)) {
-        settings.remove(m_key);
+    const QString filePath = settings.fileName();
+    const bool legacyInFile = settings.contains(m_key);
+    writeToStore([this, filePath, legacyInFile](bool confirmed) {
+        if (!confirmed || !legacyInFile || filePath.isEmpty())
+            return;
+        QSettings file(filePath, QSettings::IniFormat);
+        file.remove(m_key);
+        file.sync();
         m_legacyMoved = true;
-    }
+    });
 }

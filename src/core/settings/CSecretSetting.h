@@ -3,37 +3,41 @@
 // remembered access token, the proxy password). A value that an older settings
 // file still holds under the setting's key (plain, or scrambled for the proxy
 // password) is picked up by read; it leaves the file only once the secret store
-// has confirmed that it holds the value.
+// has confirmed that it holds the value. The store answers later (on the
+// Secret Service thread): nothing here waits for it.
 #include "core/settings/CSetting.h"
 
+#include <functional>
 #include <memory>
 
-class CAbstractSecretStore;
+class CSecretStoreThread;
 
 class CSecretSetting : public CSetting
 {
     Q_OBJECT
 
 public:
-    CSecretSetting(const CSettingCore& core, std::shared_ptr<CAbstractSecretStore> store, const QString& label);
+    CSecretSetting(const CSettingCore& core, std::shared_ptr<CSecretStoreThread> store, const QString& label);
 
     // Takes a value that the file still holds (legacy); the stored secret is read by loadSecret.
     void read(const QSettings& settings) override;
-    // Writes the value to the secret store (an empty value deletes the entry) and
-    // removes a legacy key from the file once the store has confirmed.
+    // Asks the secret store to hold the value (an empty value deletes the entry)
+    // and removes a legacy key from the file once the store has confirmed.
     void save(QSettings& settings) override;
 
     // Reads the value from the secret store, or, when the file held a value,
-    // moves that value into the store. Does not emit changed.
-    void loadSecret();
+    // moves that value into the store; loaded runs once the store answered. A
+    // value changed meanwhile is kept. Does not emit changed.
+    void loadSecret(std::function<void()> loaded);
     // The file's key may be removed: the store holds what it held.
     bool legacyValueMoved() const { return m_legacyMoved; }
     bool hadLegacyValue() const { return m_hadLegacyValue; }
 
 private:
-    bool writeToStore();
+    // done(true) once the store holds the current value.
+    void writeToStore(std::function<void(bool)> done);
 
-    std::shared_ptr<CAbstractSecretStore> m_store;
+    std::shared_ptr<CSecretStoreThread> m_store;
     QString m_label;
     bool m_hadLegacyValue = false;
     bool m_legacyMoved = false;
@@ -42,4 +46,6 @@ private:
     bool m_storeKnown = false;
     QString m_storeValue;
     bool m_changed = false;
+    // Writes asked and not answered: what the store holds is then in flux.
+    int m_writesInFlight = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/logging/Log.h"
 #include "core/settings/CSecretServiceStore.h"
 #include "core/settings/CSecretSetting.h"
+#include "core/settings/CSecretStoreThread.h"
 #include "core/settings/SettingBounds.h"
 #include "core/settings/SettingCores.h"
 
@@ -29,17 +30,23 @@ bool isSecret(Id id)
 } // namespace
 
 CSettingList::CSettingList(const QString& filePath, std::shared_ptr<CAbstractSecretStore> secretStore)
-    : m_filePath(filePath), m_secretStore(std::move(secretStore))
+    : m_filePath(filePath)
+    , m_secretStore(std::make_shared<CSecretStoreThread>(
+          secretStore ? std::move(secretStore) : std::make_shared<CSecretServiceStore>()))
 {
-    if (!m_secretStore) m_secretStore = std::make_shared<CSecretServiceStore>();
     createSettings();
     load();
 }
 
 CSettingList::~CSettingList()
 {
+    m_releasing = true;
     if (m_saveOnRelease)
         save();
+    // The writes just asked (and any still queued) get a bounded time; their
+    // answers still reach the settings, which remove what the store now holds
+    // from the file.
+    m_secretStore->finish();
     delete m_nullSetting;
     qDeleteAll(m_settings);
 }
@@ -140,23 +147,35 @@ void CSettingList::warnAtLoad(const QString& text)
 
 void CSettingList::loadSecrets()
 {
+    if (m_secretsAwaited >= 0) return;
+    const QList<Id> ids{RememberedAccessToken, ProxyPassword};
+    m_secretsAwaited = int(ids.size());
+    for (Id id : ids)
+        static_cast<CSecretSetting*>(m_settings.value(id))->loadSecret([this] { onSecretsAnswered(); });
+}
+
+void CSettingList::onSecretsAnswered()
+{
+    if (--m_secretsAwaited > 0) return;
+    m_secretsLoaded = true;
     QStringList moved;
     for (Id id : {RememberedAccessToken, ProxyPassword}) {
-        auto* secret = static_cast<CSecretSetting*>(m_settings.value(id));
-        secret->loadSecret();
+        const auto* secret = static_cast<const CSecretSetting*>(m_settings.value(id));
         if (secret->hadLegacyValue() && secret->legacyValueMoved()) moved << secret->key();
     }
-    if (moved.isEmpty() || m_filePath.isEmpty()) return;
-
-    // The store holds these values now; only then do they leave the file.
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    for (const QString& key : std::as_const(moved))
-        settings.remove(key);
-    settings.sync();
-    // Logged once the file no longer holds them.
-    for (const QString& key : std::as_const(moved))
-        logInfo(QStringLiteral("Moved '%1' from the settings file to the secret store").arg(key));
-    reportSettingsStatus(settings, Access::Writing);
+    if (!moved.isEmpty() && !m_filePath.isEmpty()) {
+        // The store holds these values now; only then do they leave the file.
+        QSettings settings(m_filePath, QSettings::IniFormat);
+        for (const QString& key : std::as_const(moved))
+            settings.remove(key);
+        settings.sync();
+        // Logged once the file no longer holds them.
+        for (const QString& key : std::as_const(moved))
+            logInfo(QStringLiteral("Moved '%1' from the settings file to the secret store").arg(key));
+        reportSettingsStatus(settings, Access::Writing);
+    }
+    if (!m_releasing)
+        emit secretsLoaded();
 }
 
 void CSettingList::save()

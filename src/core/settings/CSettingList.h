@@ -4,7 +4,9 @@
 // project's tracking requirements impose a value, that value is announced but
 // kept out of the file. Secret settings (the remembered access token, the proxy
 // password) live in the desktop secret store; they are read by loadSecrets,
-// which main calls once the application object exists.
+// which main calls once the application object exists, and secretsLoaded
+// announces them. The secret store answers on its own thread: at release the
+// list gives its writes a bounded time.
 #include "core/settings/CAbstractSettingList.h"
 
 #include <QMap>
@@ -14,6 +16,7 @@
 
 class CAbstractSecretStore;
 class CSecretSetting;
+class CSecretStoreThread;
 class CSetting;
 class QSettings;
 
@@ -22,18 +25,21 @@ class CSettingList : public CAbstractSettingList
     Q_OBJECT
 
 public:
-    // secretStore null: the desktop's Secret Service.
+    // secretStore null: the desktop's Secret Service. It is called on the Secret
+    // Service thread only.
     explicit CSettingList(const QString& filePath, std::shared_ptr<CAbstractSecretStore> secretStore = nullptr);
     ~CSettingList() override;
 
     CSetting* setting(PN::Core::Settings::Id id) const override;
     void reset() override;
 
-    // Reads the secret settings from the secret store and moves values that an
+    // Asks the secret store for the secret settings and moves values that an
     // older settings file holds into it (removing them from the file once the
-    // store confirmed). Until it runs, the secret settings hold what the file held
-    // (or their defaults), and the store is not written unless they change.
+    // store confirmed); returns at once, and secretsLoaded follows the answers.
+    // Until then, the secret settings hold what the file held (or their
+    // defaults), and the store is not written unless they change.
     void loadSecrets();
+    bool areSecretsLoaded() const override { return m_secretsLoaded; }
 
     QString filePath() const { return m_filePath; }
 
@@ -58,9 +64,13 @@ private:
     void reportSettingsStatus(const QSettings& settings, Access access);
     void keepDamagedFile();
     void warnAtLoad(const QString& text);
+    void onSecretsAnswered();
 
     QString m_filePath;
-    std::shared_ptr<CAbstractSecretStore> m_secretStore;
+    std::shared_ptr<CSecretStoreThread> m_secretStore;
+    int m_secretsAwaited = -1;
+    bool m_secretsLoaded = false;
+    bool m_releasing = false;
     QMap<int, CSetting*> m_settings;
     CSetting* m_nullSetting = nullptr;
     bool m_resetting = false;

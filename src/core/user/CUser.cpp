@@ -10,6 +10,7 @@
 #include "core/server/storage/CAbstractFileDownloader.h"
 #include "core/settings/CAbstractSettingList.h"
 #include "core/settings/CSecretServiceStore.h"
+#include "core/settings/CSecretStoreThread.h"
 #include "core/settings/CSetting.h"
 #include "core/settings/SettingCores.h"
 #include "core/user/PasswordHash.h"
@@ -42,7 +43,7 @@ CUser::CUser(const Deps& deps) : CUser(deps, std::make_shared<CSecretServiceStor
 
 CUser::CUser(const Deps& deps, std::shared_ptr<CAbstractSecretStore> tokenStore)
     : m_deps(deps)
-    , m_tokenStore(std::move(tokenStore))
+    , m_tokenStore(tokenStore ? std::make_shared<CSecretStoreThread>(std::move(tokenStore)) : nullptr)
 {
     m_deps.checkAll();
     qRegisterMetaType<CUser::SignInType>("SignInType");
@@ -65,6 +66,9 @@ CUser::~CUser()
 {
     // A password check still being computed must not outlive its owner's data.
     m_pendingPasswordHash.waitForFinished();
+    // Token writes get a bounded time; their answers still find the user whole.
+    if (m_tokenStore)
+        m_tokenStore->finish();
 }
 
 int CUser::userId() const { return m_userInfo.id; }
@@ -134,6 +138,10 @@ void CUser::refreshUserInfo(bool apiServerAvailable)
     // A user who signed out of an offline session has no session to confirm.
     if (!m_offline || !m_authenticated || !apiServerAvailable)
         return;
+    if (m_tokenLookups > 0) {
+        m_refreshAfterLookup = true;
+        return;
+    }
     m_getUserInfoInProgress = true;
     emit getUserInfoInProgressChanged(true);
     auto* request = new CGetUserRequest;

@@ -29,6 +29,7 @@ class CAbstractDatabaseManager;
 class CAbstractFileDownloader;
 class CAbstractSecretStore;
 class CAbstractSettingList;
+class CSecretStoreThread;
 
 class CUser : public CAbstractUserSession
 {
@@ -49,7 +50,8 @@ public:
 
     // The users' access tokens live in the desktop's secret store.
     explicit CUser(const Deps& deps);
-    // The same with the store the tokens go to (tests, other stores).
+    // The same with the store the tokens go to (tests, other stores); it is
+    // called on the Secret Service thread only.
     CUser(const Deps& deps, std::shared_ptr<CAbstractSecretStore> tokenStore);
     ~CUser() override;
 
@@ -129,12 +131,16 @@ private:
     void storeAvatar(QByteArray data);
     void loadStoredUserRecord();
     QString storedPasswordHash(const QString& email) const;
-    // true once the secret store confirmed that it holds the token.
-    bool storeToken();
+    // Asks the secret store to hold the session's token; a token of the older
+    // scrambled form leaves the record once the store confirmed.
+    void storeToken();
+    // The token this session knows for the address, else the legacy one; a
+    // token in the secret store replaces it when the store answers.
     QString readToken(const QByteArray& legacyToken);
+    void onStoredTokenFound(const QString& email, const QString& provisional, const QString& token);
 
     Deps m_deps;
-    std::shared_ptr<CAbstractSecretStore> m_tokenStore;
+    std::shared_ptr<CSecretStoreThread> m_tokenStore;
 
     bool m_authenticated = false;
     bool m_authenticationInProgress = false;
@@ -160,7 +166,12 @@ private:
     // What the record held before it is replaced.
     QString m_storedPasswordHash;
     QByteArray m_storedLegacyToken;
-    // Tokens that the secret store could not take live here for the session.
-    QHash<QString, QString> m_unstoredTokens;
+    // The tokens this session gave the secret store: served from here, also
+    // when the store could not take them (never in the clear on disk).
+    QHash<QString, QString> m_sessionTokens;
     bool m_tokenStoreWarned = false;
+    // A look-up of the offline session's token is on its way; the session's
+    // confirmation waits for it.
+    int m_tokenLookups = 0;
+    bool m_refreshAfterLookup = false;
 };

@@ -6,7 +6,8 @@
 #include "core/common/Helpers.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/logging/Log.h"
-#include "core/settings/CAbstractSecretStore.h"
+#include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
+#include "core/settings/CSecretStoreThread.h"
 
 #include <algorithm>
 
@@ -127,15 +128,15 @@ void CUser::readStoredAvatar()
 
 void CUser::storeUserRecord()
 {
-    // A token of the older scrambled form leaves the record only once the
-    // secret store holds the session's token.
-    const bool tokenStored = storeToken();
-    const QByteArray tokenColumn = tokenStored ? QByteArray("", 0) : m_storedLegacyToken;
+    // A token of the older scrambled form stays until the secret store holds
+    // the session's token.
     const QString passwordHash = m_newPasswordHash.isEmpty() ? m_storedPasswordHash : m_newPasswordHash;
     m_deps.get<CAbstractDatabaseManager>()->put(
         m_userDataTableName, userDataFields,
-        {m_userInfo.email, m_userInfo.name, tokenColumn, m_avatarData, m_userInfo.id,
+        {m_userInfo.email, m_userInfo.name, m_storedLegacyToken.isEmpty() ? QByteArray("", 0) : m_storedLegacyToken,
+         m_avatarData, m_userInfo.id,
          passwordHash.isEmpty() ? QVariant() : QVariant(passwordHash)});
+    storeToken();
     updateLastLogin();
 }
 
@@ -178,39 +179,62 @@ QString CUser::storedPasswordHash(const QString& email) const
     return values.value(0).toString();
 }
 
-bool CUser::storeToken()
+void CUser::storeToken()
 {
-    const QString& email = m_userInfo.email;
-    const bool stored =
-        m_tokenStore && (m_accessToken.isEmpty()
-                             ? m_tokenStore->remove(tokenEntry(email))
-                             : m_tokenStore->store(tokenEntry(email), QStringLiteral("Pendulo: access token of %1").arg(email),
-                                                   m_accessToken));
-    if (stored) {
-        m_unstoredTokens.remove(email);
-        return true;
-    }
-    // Never in the clear: the token lives in memory for this session.
-    m_unstoredTokens.insert(email, m_accessToken);
-    if (!m_tokenStoreWarned) {
-        m_tokenStoreWarned = true;
-        logWarning("The secret store did not take the access token; it is kept in memory for this session only");
-    }
-    return false;
+    const QString email = m_userInfo.email;
+    const QString token = m_accessToken;
+    const QByteArray legacyToken = m_storedLegacyToken;
+    const QString table = m_userDataTableName;
+    m_sessionTokens.insert(email, token);
+    auto answered = [this, email, legacyToken, table](bool stored) {
+        if (!stored) {
+            if (!m_tokenStoreWarned) {
+                m_tokenStoreWarned = true;
+                logWarning("The secret store did not take the access token; it is kept in memory for this session only");
+            }
+            return;
+        }
+        if (!legacyToken.isEmpty())
+            m_deps.get<CAbstractDatabaseManager>()->update(table, QStringLiteral("email"), email,
+                                                           {QStringLiteral("token")}, {QByteArray("", 0)}, QString());
+    };
+    if (!m_tokenStore)
+        answered(false);
+    else if (token.isEmpty())
+        m_tokenStore->remove(tokenEntry(email), this, answered);
+    else
+        m_tokenStore->store(tokenEntry(email), QStringLiteral("Pendulo: access token of %1").arg(email), token, this,
+                            answered);
 }
 
 QString CUser::readToken(const QByteArray& legacyToken)
 {
     const QString& email = m_userInfo.email;
-    const auto unstored = m_unstoredTokens.constFind(email);
-    if (unstored != m_unstoredTokens.cend())
-        return unstored.value();
+    const auto known = m_sessionTokens.constFind(email);
+    if (known != m_sessionTokens.cend())
+        return known.value();
+    const QString provisional =
+        legacyToken.isEmpty() ? QString() : Util::unscramble(legacyToken, QStringLiteral(PN_BUILD_TOKEN_SCRAMBLE_KEY));
     if (m_tokenStore) {
-        const CAbstractSecretStore::SLookup found = m_tokenStore->lookup(tokenEntry(email));
-        if (found.status == CAbstractSecretStore::Status::Found)
-            return found.value;
+        ++m_tokenLookups;
+        m_tokenStore->lookup(tokenEntry(email), this,
+                             [this, email, provisional](const CAbstractSecretStore::SLookup& found) {
+                                 --m_tokenLookups;
+                                 onStoredTokenFound(email, provisional,
+                                                    found.status == CAbstractSecretStore::Status::Found ? found.value
+                                                                                                        : QString());
+                             });
     }
-    if (!legacyToken.isEmpty())
-        return Util::unscramble(legacyToken, QStringLiteral(PN_BUILD_TOKEN_SCRAMBLE_KEY));
-    return {};
+    return provisional;
+}
+
+void CUser::onStoredTokenFound(const QString& email, const QString& provisional, const QString& token)
+{
+    // Only for the session that asked, and only while it still holds what it was given.
+    if (!token.isEmpty() && m_authenticated && m_offline && m_userInfo.email == email && m_accessToken == provisional)
+        m_accessToken = token;
+    if (m_tokenLookups == 0 && m_refreshAfterLookup) {
+        m_refreshAfterLookup = false;
+        refreshUserInfo(m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable());
+    }
 }

@@ -5,7 +5,11 @@
 #include "core/common/Version.h"
 #include "core/logging/Log.h"
 #include "core/server/CPingRequest.h"
+#include "core/server/CNetworkAccessManager.h"
 #include "core/settings/CSetting.h"
+#include "core/settings/CSettingList.h"
+#include "support/CMemorySecretStore.h"
+#include "support/SecretsLoaded.h"
 
 #include <QFile>
 #include <QNetworkReply>
@@ -98,6 +102,7 @@ private slots:
     void httpProxyCarriesTheRequests();
     void socksProxyCarriesTheRequests();
     void systemProxyFromTheEnvironment();
+    void proxyPasswordArrivesFromTheSecretStore();
 
 private:
     void setProxy(int mode, int type, const QString& host, int port);
@@ -333,6 +338,30 @@ void TestNetworkAccessManager::systemProxyFromTheEnvironment()
     const ResultPtr result = ping();
     QVERIFY(result && result->success);
     QVERIFY(m_fixture->server.lastRequest().header("Via").contains("tinyproxy"));
+}
+
+// The program applies the proxy settings before the secret store has answered:
+// the password is taken once it arrives.
+void TestNetworkAccessManager::proxyPasswordArrivesFromTheSecretStore()
+{
+    const auto secrets = std::make_shared<PN::Test::CMemorySecretStore>();
+    const QString path = m_fixture->dir.filePath(QStringLiteral("proxy-start.ini"));
+    {
+        CSettingList earlier(path, secrets);
+        QVERIFY(PN::Test::loadSecretsAndWait(earlier));
+        earlier.setting(ProxySetting)->setValue(2);
+        earlier.setting(ProxyServer)->setValue(QStringLiteral("proxy.pendulo.example"));
+        earlier.setting(ProxyAuthenticate)->setValue(true);
+        earlier.setting(ProxyUsername)->setValue(QStringLiteral("proxy-user"));
+        earlier.setting(ProxyPassword)->setValue(QStringLiteral("stored-secret"));
+    }
+    const auto settings = std::make_shared<CSettingList>(path, secrets);
+    CNetworkAccessManager nam{CNetworkAccessManager::Deps(settings)};
+    settings->loadSecrets();
+    nam.applyProxySettings();
+    QCOMPARE(nam.proxy().password(), QString());
+    QTRY_COMPARE(nam.proxy().password(), QStringLiteral("stored-secret"));
+    QCOMPARE(nam.proxy().user(), QStringLiteral("proxy-user"));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkAccessManager)

@@ -43,8 +43,8 @@ private slots:
         // Never confirmed by a store: the old value stays where it was.
         QCOMPARE(fileValue(path, QStringLiteral("remembered-access-token")).toString(), QStringLiteral("legacy"));
         QVERIFY(!fileContains(path, QStringLiteral("proxy-password")));
-        const QByteArray text = readText(log);
-        QCOMPARE(text.count("The desktop secret store is not available"), 1);
+        // Logged on the Secret Service thread: the entry reaches the file through the event loop.
+        QTRY_COMPARE(readText(log).count("The desktop secret store is not available"), 1);
     }
 
     void storeReportsUnavailable()

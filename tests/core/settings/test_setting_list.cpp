@@ -7,13 +7,14 @@
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 #include "core/settings/SettingCores.h"
+#include "support/HeldSecretService.h"
+#include "support/SecretsLoaded.h"
 
 #include "build_config.h"
 
 #include <QElapsedTimer>
 #include <QPointF>
-#include <QProcess>
-#include <csignal>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -68,7 +69,7 @@ private slots:
     {
         {
             CSettingList list(m_path);
-            list.loadSecrets();
+            QVERIFY(PN::Test::loadSecretsAndWait(list));
             for (const CSettingCore& core : settingCores) {
                 const CSetting expected(core);
                 if (expected.id() == NullSetting) continue;
@@ -248,13 +249,13 @@ private slots:
     void resetWritesEveryDefaultAndClearsEnforcedFlags()
     {
         CSettingList list(m_path);
-        list.loadSecrets();
+        QVERIFY(PN::Test::loadSecretsAndWait(list));
         list.setting(RememberedEmail)->setValue(QStringLiteral("a@b.c"));
         list.setting(RememberedAccessToken)->setValue(QStringLiteral("token-1"));
         list.setting(ActivityDialogLastPosition)->setValue(QPointF(10, 20));
         list.setting(ShowTour)->setValue(false);
         list.setting(IdleTimeout)->setValue(3);
-        QCOMPARE(lookupSecret(tokenKey).value, QStringLiteral("token-1"));
+        QTRY_COMPARE(lookupSecret(tokenKey).value, QStringLiteral("token-1"));
 
         list.onAboutToApplyTrackingRequirements(requirements(true, true, 5, true, true));
         list.setting(TakeScreenshots)->setValue(false, true);
@@ -284,18 +285,18 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("remembered-email")).toString(), QString());
         QCOMPARE(settings.value(QStringLiteral("show-tour")).toBool(), true);
         QVERIFY(!settings.contains(tokenKey));
-        QVERIFY(!lookupSecret(tokenKey).exists);
+        QTRY_VERIFY(!lookupSecret(tokenKey).exists);
     }
 
     void secretsLiveInTheSecretService()
     {
         {
             CSettingList list(m_path);
-            list.loadSecrets();
+            QVERIFY(PN::Test::loadSecretsAndWait(list));
             list.setting(RememberedAccessToken)->setValue(QStringLiteral("tok-ü-1"));
             list.setting(ProxyPassword)->setValue(QStringLiteral("pw ✓"));
-            QCOMPARE(lookupSecret(tokenKey).value, QStringLiteral("tok-ü-1"));
-            QCOMPARE(lookupSecret(passwordKey).value, QStringLiteral("pw ✓"));
+            QTRY_COMPARE(lookupSecret(tokenKey).value, QStringLiteral("tok-ü-1"));
+            QTRY_COMPARE(lookupSecret(passwordKey).value, QStringLiteral("pw ✓"));
         }
         const QByteArray file = readText(m_path);
         QVERIFY(!file.contains("remembered-access-token"));
@@ -304,13 +305,13 @@ private slots:
         CSettingList list(m_path);
         // Not read before the application asks for it.
         QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), QString());
-        list.loadSecrets();
+        QVERIFY(PN::Test::loadSecretsAndWait(list));
         QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), QStringLiteral("tok-ü-1"));
         QCOMPARE(list.setting(ProxyPassword)->value().toString(), QStringLiteral("pw ✓"));
 
         // An empty value deletes the entry.
         list.setting(RememberedAccessToken)->setValue(QString());
-        QVERIFY(!lookupSecret(tokenKey).exists);
+        QTRY_VERIFY(!lookupSecret(tokenKey).exists);
         QVERIFY(lookupSecret(passwordKey).exists);
     }
 
@@ -318,7 +319,7 @@ private slots:
     {
         {
             CSettingList list(m_path);
-            list.loadSecrets();
+            QVERIFY(PN::Test::loadSecretsAndWait(list));
             list.setting(RememberedAccessToken)->setValue(QStringLiteral("keep-me"));
         }
         {
@@ -356,7 +357,7 @@ private slots:
         {
             CSettingList list(m_path);
             QVERIFY(fileContains(m_path, key));   // nothing moves before the application exists
-            list.loadSecrets();
+            QVERIFY(PN::Test::loadSecretsAndWait(list));
             QCOMPARE(list.setting(Id(id))->value().toString(), value);
             QCOMPARE(lookupSecret(key).value, value);
             QVERIFY(!fileContains(m_path, key));
@@ -366,7 +367,7 @@ private slots:
         }
         QVERIFY(!fileContains(m_path, key));
         CSettingList list(m_path);
-        list.loadSecrets();
+        QVERIFY(PN::Test::loadSecretsAndWait(list));
         QCOMPARE(list.setting(Id(id))->value().toString(), value);
     }
 
@@ -374,35 +375,68 @@ private slots:
     // up after its bounded wait, one warning, and the store is not asked again.
     void hungSecretServiceHoldsNothingUp()
     {
-        QProcess gdbus;
-        gdbus.start(QStringLiteral("gdbus"),
-                    {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
-                     QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
-                     QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
-                     QStringLiteral("org.freedesktop.secrets")});
-        QVERIFY(gdbus.waitForFinished(5000));
-        // "(uint32 1234,)"
-        const QByteArray reply = gdbus.readAllStandardOutput();
-        const qsizetype at = reply.indexOf("uint32 ");
-        QVERIFY2(at >= 0, reply.constData());
-        const pid_t daemon = pid_t(reply.mid(at + 7).split(',').first().toInt());
-        QVERIFY(daemon > 0);
-
         const qsizetype logStart = readText(m_log).size();
-        QVERIFY(::kill(daemon, SIGSTOP) == 0);
+        PN::Test::HeldSecretService held;
+        QVERIFY(held.isHeld());
         QElapsedTimer timer;
         timer.start();
         CSecretServiceStore store(1000, 1500);
         const auto found = store.lookup(tokenKey);
         const bool stored = store.store(tokenKey, QStringLiteral("x"), QStringLiteral("y"));
         const qint64 elapsed = timer.elapsed();
-        ::kill(daemon, SIGCONT);
+        held.release();
 
         QCOMPARE(found.status, CAbstractSecretStore::Status::Unavailable);
         QVERIFY(!stored);
         QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed)));
         QCOMPARE(readText(m_log).mid(logStart).count("The desktop secret store is not available"), 1);
+    }
+
+    // The same hung service behind the settings: the main thread goes on
+    // turning (a store call here would stop it for the call's whole bound),
+    // the failure is logged once, and nothing is lost: the values stay in
+    // memory for the run and the file keeps its legacy value.
+    void hungSecretServiceNeverStopsTheMainThread()
+    {
+        {
+            QSettings settings(m_path, QSettings::IniFormat);
+            settings.setValue(tokenKey, QStringLiteral("legacy-token"));
+        }
+        const qsizetype logStart = readText(m_log).size();
+        constexpr int callBoundMs = 2000;
+        PN::Test::HeldSecretService held;
+        QVERIFY(held.isHeld());
+        {
+            CSettingList list(m_path, std::make_shared<CSecretServiceStore>(1000, callBoundMs));
+            QElapsedTimer sinceTick;
+            qint64 longestGap = 0;
+            int ticks = 0;
+            QTimer ticker;
+            ticker.setInterval(20);
+            connect(&ticker, &QTimer::timeout, this, [&] {
+                longestGap = qMax(longestGap, sinceTick.restart());
+                ++ticks;
+            });
+            QSignalSpy loaded(&list, &CAbstractSettingList::secretsLoaded);
+            sinceTick.start();
+            ticker.start();
+            list.loadSecrets();
+            list.setting(ProxyPassword)->setValue(QStringLiteral("typed-now"));
+            QVERIFY(loaded.isEmpty());
+            QVERIFY(loaded.wait(4 * callBoundMs));
+            longestGap = qMax(longestGap, sinceTick.elapsed());
+            ticker.stop();
+            QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+            QVERIFY2(longestGap < callBoundMs / 2, qPrintable(QString::number(longestGap)));
+
+            QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), QStringLiteral("legacy-token"));
+            QCOMPARE(list.setting(ProxyPassword)->value().toString(), QStringLiteral("typed-now"));
+        }
+        held.release();
+        QCOMPARE(fileValue(m_path, tokenKey).toString(), QStringLiteral("legacy-token"));
+        QVERIFY(!fileContains(m_path, passwordKey));
+        QCOMPARE(readText(m_log).mid(logStart).count("The desktop secret store is not available"), 1);
+        QVERIFY(!lookupSecret(passwordKey).exists);
     }
 };
 

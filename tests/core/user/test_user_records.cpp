@@ -6,7 +6,10 @@
 #include "core/common/Helpers.h"
 #include "core/settings/SettingCores.h"
 #include "core/user/PasswordHash.h"
+#include "support/HeldSecretService.h"
 #include "support/UserFixture.h"
+
+#include <QElapsedTimer>
 
 using namespace PN::Test;
 using namespace UserTest;
@@ -158,6 +161,43 @@ private slots:
         QCOMPARE(f.user->avatar().toImage(), QPixmap(PN::Core::Settings::defaultAvatarPath).toImage());
         QCOMPARE(avatar.count(), 1);
         QCOMPARE(f.user->rememberedEmails(1), QStringList{kEmail});
+    }
+
+    // The token of an offline sign-in comes from a keyring that does not answer
+    // yet: the sign-in does not wait for it, the token arrives when the keyring
+    // answers, and the session's confirmation with the server waits for it.
+    void offlineSignInDoesNotWaitForTheKeyring()
+    {
+        UserFixture f;
+        const int id = f.backend.addUser(kEmail, kPassword, QStringLiteral("Old Name"));
+        const QString token = f.backend.issueToken(id);
+        QVERIFY(CSecretServiceStore().store(QStringLiteral("user-access-token:") + kEmail, QStringLiteral("test"), token));
+        createVersion1Record(f.databasePath(), kEmail, QByteArray(), QByteArray(), id);
+        QVERIFY(execSql(f.databasePath(), QStringLiteral("ALTER TABLE %1 ADD COLUMN \"password_hash\" TEXT").arg(tableName(kEmail))));
+        QVERIFY(execSql(f.databasePath(), QStringLiteral("UPDATE %1 SET password_hash = %2")
+                                              .arg(tableName(kEmail), quoted(PN::User::hashPassword(kPassword)))));
+        constexpr int callBoundMs = 4000;
+        f.createUser(std::make_shared<CSecretServiceStore>(1000, callBoundMs));
+        f.availability->setAvailable(false);
+
+        PN::Test::HeldSecretService held;
+        QVERIFY(held.isHeld());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(f.user->signInOfflineUser(kEmail, kPassword));
+        QVERIFY2(timer.elapsed() < callBoundMs / 2, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(f.user->isOffline());
+        // The server is back before the keyring answers: the confirmation waits.
+        f.availability->setAvailable(true);
+        QSignalSpy done(f.user.get(), &CUser::afterSigningIn);
+
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(f.user->accessToken(), token, callBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+        QCOMPARE(done.first().first().value<CUser::SignInType>(), CUser::OfflineSessionConfirmed);
+        const auto gets = f.server.requests("GET", QStringLiteral("/users/me"));
+        QCOMPARE(gets.size(), 1);
+        QCOMPARE(gets[0].query.queryItemValue(QStringLiteral("access_token")), token);
     }
 };
 

@@ -90,8 +90,8 @@ private slots:
 
         // Settings: the remembered e-mail in the file, the token in the keyring only.
         QCOMPARE(f->settings->setting(RememberedEmail)->value().toString(), kEmail);
-        QCOMPARE(keyringValue(QStringLiteral("remembered-access-token")), accessToken);
-        QCOMPARE(keyringValue(QStringLiteral("user-access-token:") + kEmail), accessToken);
+        QTRY_COMPARE(keyringValue(QStringLiteral("remembered-access-token")), accessToken);
+        QTRY_COMPARE(keyringValue(QStringLiteral("user-access-token:") + kEmail), accessToken);
         QSettings ini(f->settingsPath(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("remembered-email")).toString(), kEmail);
         QVERIFY(!ini.contains(QStringLiteral("remembered-access-token")));
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(f->user->isAuthenticated());
         QCOMPARE(f->user->email(), kEmail);
         QCOMPARE(settingChanges.count(), 0);
-        QCOMPARE(keyringValue(QStringLiteral("user-access-token:") + kEmail), remembered);
+        QTRY_COMPARE(keyringValue(QStringLiteral("user-access-token:") + kEmail), remembered);
     }
 
     void emptyRememberedTokenDoesNothing()
@@ -187,7 +187,7 @@ private slots:
     void refusedRememberedTokenIsForgotten()
     {
         f->settings->setting(RememberedAccessToken)->setValue(QStringLiteral("expired-token"));
-        QVERIFY(keyringHas(QStringLiteral("remembered-access-token")));
+        QTRY_VERIFY(keyringHas(QStringLiteral("remembered-access-token")));
         LogCapture log;
         SignalRecorder recorder(f->user.get());
 
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(recorder.names.contains(QStringLiteral("sessionExpired(,false)")));
         QVERIFY(f->user->accessToken().isEmpty());
         QVERIFY(f->settings->setting(RememberedAccessToken)->value().toString().isEmpty());
-        QVERIFY(!keyringHas(QStringLiteral("remembered-access-token")));
+        QTRY_VERIFY(!keyringHas(QStringLiteral("remembered-access-token")));
     }
 
     // No HTTP answer at all: the remembered token survives for the next try.
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(!f->user->isAuthenticated());
         QCOMPARE(f->user->accessToken(), remembered);
         QCOMPARE(f->settings->setting(RememberedAccessToken)->value().toString(), remembered);
-        QCOMPARE(keyringValue(QStringLiteral("remembered-access-token")), remembered);
+        QTRY_COMPARE(keyringValue(QStringLiteral("remembered-access-token")), remembered);
         QVERIFY(!log.texts().join(QLatin1Char('\n')).contains(remembered));
 
         // The server is back: the same token signs in.
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(f->user->userId(), m_userId);
         QVERIFY(f->user->accessToken().isEmpty());
         QVERIFY(f->settings->setting(RememberedAccessToken)->value().toString().isEmpty());
-        QVERIFY(!keyringHas(QStringLiteral("remembered-access-token")));
+        QTRY_VERIFY(!keyringHas(QStringLiteral("remembered-access-token")));
         QCOMPARE(f->settings->setting(RememberedEmail)->value().toString(), kEmail);
     }
 

@@ -38,7 +38,8 @@ private slots:
         const QString token = f.user->accessToken();
         const QString warning =
             QStringLiteral("The secret store did not take the access token; it is kept in memory for this session only");
-        QCOMPARE(log.count(warning), 1);
+        // The store's refusal comes back from its own thread.
+        QTRY_COMPARE(log.count(warning), 1);
         QCOMPARE(log.levelOf(warning), QxtLogger::WarningLevel);
 
         // Offline in the same session: the token comes from memory.

@@ -10,6 +10,7 @@
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/SecretsLoaded.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -153,7 +154,7 @@ void TestGuiQuit::startSignedIn(CProgramRunner& runner, bool testMode)
         // The program's own settings file; the token goes to the test's Secret Service.
         CSettingList settings(dir + (testMode ? QStringLiteral("/custom-pendulo-settings.ini")
                                               : QStringLiteral("/settings.ini")));
-        settings.loadSecrets();
+        QVERIFY(loadSecretsAndWait(settings));
         settings.setting(Settings::ShowTour)->setValue(false);
         settings.setting(Settings::RememberMe)->setValue(true);
         settings.setting(Settings::RememberedAccessToken)->setValue(m_backend->issueToken(m_userId));

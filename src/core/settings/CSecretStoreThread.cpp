@@ -1,0 +1,176 @@
+#include "core/settings/CSecretStoreThread.h"
+
+#include "core/logging/Log.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QThread>
+#include <deque>
+
+struct CSecretStoreThread::SShared
+{
+    struct SAnswer
+    {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+
+    std::shared_ptr<CAbstractSecretStore> store;
+    QMutex mutex;
+    // Guarded by mutex.
+    std::deque<SAnswer> answers;
+    QStringList writesInFlight;
+    int pending = 0;
+    // Set when the front ends: the thread then skips what is left and posts nothing.
+    bool abandoned = false;
+    CSecretStoreThread* front = nullptr;
+};
+
+CSecretStoreThread::CSecretStoreThread(std::shared_ptr<CAbstractSecretStore> store, int quitWaitMs)
+    : m_shared(std::make_shared<SShared>()), m_thread(new QThread), m_worker(new QObject), m_quitWaitMs(quitWaitMs)
+{
+    m_shared->store = std::move(store);
+    m_shared->front = this;
+    m_thread->setObjectName(QStringLiteral("Secret Service thread"));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+CSecretStoreThread::~CSecretStoreThread()
+{
+    finish(m_quitWaitMs);
+}
+
+int CSecretStoreThread::pendingCount() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->pending;
+}
+
+void CSecretStoreThread::enqueue(const QString& writeName, QObject* context, Work work,
+                                 const std::function<void()>& refused)
+{
+    if (m_finished) {
+        if (!writeName.isEmpty())
+            logWarning(QStringLiteral("The secret store is closed: '%1' was not written").arg(writeName));
+        refused();
+        return;
+    }
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        ++m_shared->pending;
+        if (!writeName.isEmpty())
+            m_shared->writesInFlight.append(writeName);
+    }
+    const std::shared_ptr<SShared> shared = m_shared;
+    QPointer<QObject> target(context);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [shared, writeName, target, work = std::move(work)] {
+            {
+                QMutexLocker lock(&shared->mutex);
+                if (shared->abandoned)
+                    return;
+            }
+            std::function<void()> answer = shared->store ? work(*shared->store) : std::function<void()>();
+            QMutexLocker lock(&shared->mutex);
+            --shared->pending;
+            if (!writeName.isEmpty())
+                shared->writesInFlight.removeOne(writeName);
+            if (shared->abandoned)
+                return;
+            shared->answers.push_back({target, std::move(answer)});
+            // Under the lock: the front cannot end between the check and the post.
+            QMetaObject::invokeMethod(shared->front, [front = shared->front] { front->deliver(); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void CSecretStoreThread::deliver()
+{
+    for (;;) {
+        SShared::SAnswer answer;
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            if (m_shared->answers.empty())
+                return;
+            answer = std::move(m_shared->answers.front());
+            m_shared->answers.pop_front();
+        }
+        if (answer.context && answer.run)
+            answer.run();
+    }
+}
+
+void CSecretStoreThread::lookup(const QString& name, QObject* context, LookupDone done)
+{
+    enqueue(
+        QString(), context,
+        [name, done](CAbstractSecretStore& store) -> std::function<void()> {
+            const CAbstractSecretStore::SLookup found = store.lookup(name);
+            return [done, found] { done(found); };
+        },
+        [done] { done({CAbstractSecretStore::Status::Unavailable, QString()}); });
+}
+
+void CSecretStoreThread::store(const QString& name, const QString& label, const QString& value, QObject* context,
+                               WriteDone done)
+{
+    enqueue(
+        name, context,
+        [name, label, value, done](CAbstractSecretStore& store) -> std::function<void()> {
+            const bool stored = store.store(name, label, value);
+            return [done, stored] { done(stored); };
+        },
+        [done] { done(false); });
+}
+
+void CSecretStoreThread::remove(const QString& name, QObject* context, WriteDone done)
+{
+    enqueue(
+        name, context,
+        [name, done](CAbstractSecretStore& store) -> std::function<void()> {
+            const bool removed = store.remove(name);
+            return [done, removed] { done(removed); };
+        },
+        [done] { done(false); });
+}
+
+bool CSecretStoreThread::finish(int timeoutMs)
+{
+    if (m_finished)
+        return true;
+    m_finished = true;
+
+    // Queued behind every call asked so far.
+    QMetaObject::invokeMethod(m_worker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    const bool ended = m_thread->wait(QDeadlineTimer(qMax(0, timeoutMs)));
+
+    QStringList unconfirmed;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->abandoned = true;
+        unconfirmed = m_shared->writesInFlight;
+    }
+    // Answers that came back run now, while their owners still exist.
+    deliver();
+
+    if (ended) {
+        delete m_worker;
+        delete m_thread;
+    } else {
+        // A call is still waiting for the store; the thread ends with the
+        // program, and what it holds stays with it.
+        logWarning(QStringLiteral("The secret store did not answer within %1 ms at quit%2")
+                       .arg(timeoutMs)
+                       .arg(unconfirmed.isEmpty()
+                                ? QString()
+                                : QStringLiteral("; not confirmed: '%1'").arg(unconfirmed.join(QStringLiteral("', '")))));
+    }
+    m_worker = nullptr;
+    m_thread = nullptr;
+    return ended;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The asynchronous way to a secret store: every call runs, in the order asked,
+// on one "Secret Service thread" that owns the store (each call there is
+// bounded), and its answer comes back on the caller's thread as a queued call
+// of done. The caller never waits: the desktop's Secret Service may take up to
+// its call time-out to answer, or wait for the user to unlock the keyring.
+//
+// An answer is dropped when its context object is gone. finish (also run by the
+// destructor) gives the queued calls a bounded time, delivers what came back and
+// logs the writes left unconfirmed; later calls fail at once.
+#include "core/settings/CAbstractSecretStore.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+class CSecretStoreThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    using LookupDone = std::function<void(const CAbstractSecretStore::SLookup&)>;
+    // true once the store confirmed.
+    using WriteDone = std::function<void(bool)>;
+
+    static constexpr int kDefaultQuitWaitMs = 3000;
+
+    explicit CSecretStoreThread(std::shared_ptr<CAbstractSecretStore> store, int quitWaitMs = kDefaultQuitWaitMs);
+    ~CSecretStoreThread() override;
+
+    void lookup(const QString& name, QObject* context, LookupDone done);
+    void store(const QString& name, const QString& label, const QString& value, QObject* context, WriteDone done);
+    // An entry that was never there counts as removed.
+    void remove(const QString& name, QObject* context, WriteDone done);
+
+    // Calls asked and not answered yet.
+    int pendingCount() const;
+
+    // Waits at most timeoutMs for the queued calls (the program is ending), runs
+    // the answers that came back and logs the writes that did not. true when
+    // every call was answered.
+    bool finish(int timeoutMs);
+    bool finish() { return finish(m_quitWaitMs); }
+
+private:
+    struct SShared;
+    // work runs on the thread and returns the answer to run here; refused runs
+    // here at once when the front has finished.
+    using Work = std::function<std::function<void()>(CAbstractSecretStore&)>;
+    void enqueue(const QString& writeName, QObject* context, Work work, const std::function<void()>& refused);
+    void deliver();
+
+    std::shared_ptr<SShared> m_shared;
+    QThread* m_thread = nullptr;
+    QObject* m_worker = nullptr;
+    int m_quitWaitMs;
+    bool m_finished = false;
+};
