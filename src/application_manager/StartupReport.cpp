@@ -14,6 +14,9 @@
 #include <QSysInfo>
 #include <QThreadPool>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace PN::Startup {
 
@@ -57,11 +60,30 @@ void logEnvironment()
         logMessage(LogLevel::Info, parts);
 }
 
-void logMemory()
+struct SMemoryFigures
 {
     quint64 total = 0;
     quint64 free = 0;
-    Util::memoryInfo(total, free);
+};
+
+SMemoryFigures readMemoryFigures()
+{
+    SMemoryFigures figures;
+    Util::memoryInfo(figures.total, figures.free);
+    return figures;
+}
+
+QFuture<SMemoryFigures>& memoryProbe()
+{
+    static QFuture<SMemoryFigures> probe;
+    return probe;
+}
+
+void logMemory()
+{
+    // Taken once: a later report (none today) would run the probe again.
+    const QFuture<SMemoryFigures> probe = std::exchange(memoryProbe(), {});
+    const auto [total, free] = probe.isValid() ? probe.result() : readMemoryFigures();
     logInfo(QStringLiteral("Available memory: %1 bytes (%2), total memory: %3 bytes (%4)")
                 .arg(free)
                 .arg(Util::formatByteSize(free))
@@ -117,6 +139,11 @@ void logFirstWindowShown(const QElapsedTimer& sinceMain)
 {
     if (QCoreApplication::instance())
         new CFirstExposureWatcher(sinceMain);
+}
+
+void startMemoryProbe()
+{
+    memoryProbe() = QtConcurrent::run(&readMemoryFigures);
 }
 
 void writeStartupReport(const SStartupReportInput& input)

@@ -17,9 +17,14 @@ struct SStartupReportInput
     QString crashReportUploadUrl;
 };
 
-// Written right after "Log started", on the main thread. Runs the memory
-// probe; the browser probes (each bounded by its own time-out) run on a
-// worker thread, and their entry follows whenever they are done.
+// Starts the report's memory probe (it runs a command) on a worker thread, so
+// that it overlaps the making of the application object; the report waits
+// for its figures. Without this call the report runs the probe itself.
+void startMemoryProbe();
+
+// Written right after "Log started", on the main thread. The browser probes
+// (each bounded by its own time-out) run on a worker thread, and their entry
+// follows whenever they are done.
 void writeStartupReport(const SStartupReportInput& input);
 
 // One entry: the number of screens, then one part per screen.

@@ -163,6 +163,10 @@ int main(int argc, char** argv)
     QStringList startupWarnings = settingList->loadWarnings();
     applyScreenScaling(*settingList, startupWarnings);
 
+    // The start-up report's memory probe runs a command: it runs while the
+    // application object is made.
+    PN::Startup::startMemoryProbe();
+
     // 8. Application object.
     CApplication application(QStringLiteral("PENDULO_SINGLE_INSTANCE_APP_ID"), argc, argv);
 

@@ -1,8 +1,9 @@
 // The real program maps no OpenGL driver, Mesa, LLVM or GStreamer library
 // until the cameras are needed: not at the tour, not signed in while it takes
 // screenshots only. Preferences list the cameras, and then Qt Multimedia's
-// backend loads.
+// backend loads. Against plain HTTP servers no TLS library loads at all.
 #include "support/CProgramRunner.h"
+#include "support/FakeAnalyticsEndpoint.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/ProcessMemory.h"
@@ -22,6 +23,7 @@ class TestProgramLibraries : public QObject
 private slots:
     void initTestCase();
     void noneAtTheTour();
+    void noTlsWithPlainHttpServers();
     void noneWhileTakingScreenshotsUntilPreferencesListTheCameras();
 
 private:
@@ -57,6 +59,22 @@ void TestProgramLibraries::noneAtTheTour()
     // The server's answer to the first availability check comes after the window.
     QVERIFY(runner.waitForLog("Application is online", 30000));
     QCOMPARE(graphicsLibrariesMapped(runner.processId()), QStringList());
+    quit(runner);
+}
+
+void TestProgramLibraries::noTlsWithPlainHttpServers()
+{
+    FakeAnalyticsEndpoint analytics;
+    QVERIFY(analytics.start());
+    CProgramRunner runner;
+    runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
+    runner.setEnvironment(QStringLiteral("PN_USAGE_ANALYTICS_URL"), analytics.baseUrl());
+    QVERIFY(runner.start({}));
+    QVERIFY(runner.waitForLog("Showing tour dialog", 30000));
+    QVERIFY(runner.waitForLog("Application is online", 30000));
+    // The launch event went out too: every request of the start has been made.
+    QTRY_VERIFY_WITH_TIMEOUT(!analytics.events().isEmpty(), 10000);
+    QCOMPARE(tlsLibrariesMapped(runner.processId()), QStringList());
     quit(runner);
 }
 

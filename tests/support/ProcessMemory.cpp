@@ -31,10 +31,10 @@ SProcessMemory processMemory(qint64 pid)
     return {kibibytes(status, "VmRSS:"), kibibytes(status, "RssAnon:")};
 }
 
-QStringList graphicsLibrariesMapped(qint64 pid)
+namespace {
+
+QStringList librariesMapped(qint64 pid, const QRegularExpression& pattern)
 {
-    static const QRegularExpression graphics(QStringLiteral(
-        R"((/libGL\.so|/libGLX_mesa|/libEGL_mesa|/libglapi|/libgallium|_dri\.so|/dri/|/libLLVM|/libgst|/gstreamer-1\.0/|/plugins/multimedia/))"));
     QSet<QString> seen;
     QStringList found;
     for (const QByteArray& line : readProcFile(pid, "maps").split('\n')) {
@@ -42,12 +42,27 @@ QStringList graphicsLibrariesMapped(qint64 pid)
         if (path < 0)
             continue;
         const QString file = QString::fromUtf8(line.mid(path));
-        if (graphics.match(file).hasMatch() && !seen.contains(file)) {
+        if (pattern.match(file).hasMatch() && !seen.contains(file)) {
             seen.insert(file);
             found.append(file);
         }
     }
     return found;
+}
+
+} // namespace
+
+QStringList graphicsLibrariesMapped(qint64 pid)
+{
+    static const QRegularExpression graphics(QStringLiteral(
+        R"((/libGL\.so|/libGLX_mesa|/libEGL_mesa|/libglapi|/libgallium|_dri\.so|/dri/|/libLLVM|/libgst|/gstreamer-1\.0/|/plugins/multimedia/))"));
+    return librariesMapped(pid, graphics);
+}
+
+QStringList tlsLibrariesMapped(qint64 pid)
+{
+    static const QRegularExpression tls(QStringLiteral(R"((/plugins/tls/|/libssl\.so|/libgnutls\.so))"));
+    return librariesMapped(pid, tls);
 }
 
 } // namespace PN::Test

@@ -1,6 +1,6 @@
 #pragma once
 // What a running process holds, read from /proc: its resident and private
-// memory, and the graphics and multimedia libraries it has mapped.
+// memory, and the graphics, multimedia and TLS libraries it has mapped.
 #include <QStringList>
 #include <QtGlobal>
 
@@ -20,5 +20,9 @@ SProcessMemory processMemory(qint64 pid);
 // dispatch libraries every Qt GUI program maps (libEGL, libGLX, libOpenGL,
 // libGLdispatch) are not among them.
 QStringList graphicsLibrariesMapped(qint64 pid);
+
+// The files mapped by the process that belong to a TLS implementation: Qt's
+// TLS backends, OpenSSL and GnuTLS.
+QStringList tlsLibrariesMapped(qint64 pid);
 
 } // namespace PN::Test

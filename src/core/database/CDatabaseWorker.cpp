@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,11 +91,19 @@ void CDatabaseWorker::openDatabase(const QString& storageDirectory)
         const QString path = QDir(storageDirectory).filePath(databaseFileName());
         logInfo(QStringLiteral("Database path: %1").arg(path));
         m_db.setDatabaseName(path);
+        // A new (or empty) file takes the vacuum mode before its first page is
+        // written, which spares the vacuum that an existing file needs.
+        const bool newFile = QFileInfo(path).size() == 0;
         if (m_db.open()) {
             // Before the journal files exist: SQLite gives them the file's mode.
             Util::restrictToOwner(path);
+            if (newFile) {
+                logInfo("Setting auto_vacuum=1 for the DB");
+                runQuery(QStringLiteral("pragma auto_vacuum=1"));
+            }
             lockDatabase();
-            migrateAutoVacuum();
+            if (!newFile)
+                migrateAutoVacuum();
         }
     }
 

@@ -72,7 +72,10 @@ uint CApiServerCommunicator::sendRequest(CAbstractApiRequest* apiRequest, uint t
         m_waitingForResend.erase(waiting);
     }
     QNetworkRequest qtRequest = apiRequest->createNetworkRequest(m_baseUrl);
-    qtRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+    // Asking for the TLS configuration loads the TLS backend and the system's
+    // certificates: a plain HTTP server needs neither.
+    if (qtRequest.url().scheme() == QLatin1String("https"))
+        qtRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
     QByteArray dataToSend = apiRequest->data();
     QByteArray dataToLog = apiRequest->dataToLog();
     addMixinQueryParameters(&qtRequest, apiRequest, &dataToSend, &dataToLog);

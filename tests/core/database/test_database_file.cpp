@@ -21,6 +21,7 @@ private slots:
     void newDatabaseIsLockedWalWithAutoVacuum();
     void databasePath_data();
     void databasePath();
+    void emptyExistingDatabaseIsVacuumedIntoAutoVacuum();
     void existingDatabaseKeepsItsVacuumMode();
     void vacuumEmitsBothSignals();
     void failedVacuumStillFinishes();
@@ -58,7 +59,8 @@ void TestDatabaseFile::newDatabaseIsLockedWalWithAutoVacuum()
     QVERIFY(QFile::exists(file));
     QVERIFY(TestLog::contains(QStringLiteral("Database path: %1").arg(file)));
     QVERIFY(TestLog::contains(QStringLiteral("Setting auto_vacuum=1 for the DB")));
-    QCOMPARE(TestLog::count(QStringLiteral("Running vacuum for auto_vacuum change to take effect")), vacuumLogs + 1);
+    // A new file takes the mode before its first page: no vacuum is needed.
+    QCOMPARE(TestLog::count(QStringLiteral("Running vacuum for auto_vacuum change to take effect")), vacuumLogs);
     QCOMPARE(m_db->worker->getTableMetadata(QStringLiteral("metadata")), QVariantList{1});
     QCOMPARE(m_db->worker->getTableVersion(QStringLiteral("metadata")), 1);
 
@@ -104,6 +106,20 @@ void TestDatabaseFile::databasePath()
     QCOMPARE(m_db->worker->getDatabaseInfo().fileInfo.absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
     QVERIFY(QFile::exists(expected));
     QCOMPARE(m_db->worker->getTableVersion(QStringLiteral("metadata")), 1);
+}
+
+void TestDatabaseFile::emptyExistingDatabaseIsVacuumedIntoAutoVacuum()
+{
+    // One page and no table, as a file left by a start that ended after the
+    // journal mode was set.
+    const QString file = QDir(m_db->storagePath()).filePath(QStringLiteral("Pendulo.db"));
+    QCOMPARE(runSqliteCli(file, QStringLiteral("PRAGMA journal_mode=WAL;")), QStringLiteral("wal"));
+    const int vacuumLogs = TestLog::count(QStringLiteral("Running vacuum for auto_vacuum change to take effect"));
+    m_db->open();
+    QCOMPARE(m_db->errors->fatalMessage(), QString());
+    QCOMPARE(TestLog::count(QStringLiteral("Running vacuum for auto_vacuum change to take effect")), vacuumLogs + 1);
+    m_db->close();
+    QCOMPARE(runSqliteCli(file, QStringLiteral("PRAGMA auto_vacuum;")), QStringLiteral("1"));
 }
 
 void TestDatabaseFile::existingDatabaseKeepsItsVacuumMode()

@@ -21,12 +21,11 @@ constexpr std::array<int, 4> kReconnectDelaysMs = {0, 1000, 2000, 8000};
 
 CProjectListNotifier::CProjectListNotifier(const Deps& deps)
     : m_deps(deps)
-    , m_socket(QString(), QWebSocketProtocol::Version13)
 {
     Q_ASSERT(m_deps.get<CAbstractNetworkAccessManager>() && m_deps.get<CAbstractApiServerCommunicator>()
              && m_deps.get<CAbstractApiServerAvailabilityChecker>() && m_deps.get<CUser>());
 
-    m_socket.setProxy(m_deps.get<CAbstractNetworkAccessManager>()->proxy());
+    m_proxy = m_deps.get<CAbstractNetworkAccessManager>()->proxy();
 
     m_pingTimer.setSingleShot(true);
     m_pingTimer.setTimerType(Qt::VeryCoarseTimer);
@@ -36,11 +35,6 @@ CProjectListNotifier::CProjectListNotifier(const Deps& deps)
 
     connect(m_deps.get<CAbstractNetworkAccessManager>().get(), &CAbstractNetworkAccessManager::proxyServerChanged,
             this, &CProjectListNotifier::onProxyChanged);
-
-    connect(&m_socket, &QWebSocket::connected, this, &CProjectListNotifier::onConnected);
-    connect(&m_socket, &QWebSocket::disconnected, this, &CProjectListNotifier::onDisconnected);
-    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &CProjectListNotifier::onError);
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &CProjectListNotifier::onTextMessageReceived);
 
     CUser* user = m_deps.get<CUser>().get();
     connect(user, &CUser::signedIn, this, &CProjectListNotifier::onSignedIn);
@@ -57,12 +51,38 @@ CProjectListNotifier::CProjectListNotifier(const Deps& deps)
 CProjectListNotifier::~CProjectListNotifier()
 {
     // No reconnect from the socket's last signals while it goes.
-    m_socket.disconnect(this);
+    if (m_socket)
+        m_socket->disconnect(this);
 }
 
 bool CProjectListNotifier::isConnected() const
 {
-    return m_socket.isValid();
+    return m_socket && m_socket->isValid();
+}
+
+QWebSocket& CProjectListNotifier::socket()
+{
+    if (!m_socket) {
+        m_socket = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::Version13);
+        m_socket->setProxy(m_proxy);
+        connect(m_socket.get(), &QWebSocket::connected, this, &CProjectListNotifier::onConnected);
+        connect(m_socket.get(), &QWebSocket::disconnected, this, &CProjectListNotifier::onDisconnected);
+        connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                &CProjectListNotifier::onError);
+        connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &CProjectListNotifier::onTextMessageReceived);
+    }
+    return *m_socket;
+}
+
+QAbstractSocket::SocketState CProjectListNotifier::socketState() const
+{
+    return m_socket ? m_socket->state() : QAbstractSocket::UnconnectedState;
+}
+
+void CProjectListNotifier::closeSocket()
+{
+    if (m_socket)
+        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 QUrl CProjectListNotifier::socketUrl(const QString& overrideBase, const QString& apiBaseUrl,
@@ -103,7 +123,7 @@ QUrl CProjectListNotifier::socketUrl() const
 
 void CProjectListNotifier::scheduleConnect()
 {
-    const QAbstractSocket::SocketState state = m_socket.state();
+    const QAbstractSocket::SocketState state = socketState();
     if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::ConnectedState
         || m_reconnectTimer.isActive())
         return;
@@ -132,7 +152,7 @@ void CProjectListNotifier::connectSocket()
     }
     if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()) {
         // The URL carries the token: it is not logged.
-        m_socket.open(socketUrl());
+        socket().open(socketUrl());
         m_connectWhenAvailable = false;
     } else {
         m_connectWhenAvailable = true;
@@ -157,7 +177,7 @@ void CProjectListNotifier::onTextMessageReceived(const QString& message)
 
 void CProjectListNotifier::onConnected()
 {
-    m_socket.sendTextMessage(subscribeMessage());
+    socket().sendTextMessage(subscribeMessage());
     emit connected(true);
     m_pingTimer.start();
     m_reconnectTimer.stop();
@@ -172,7 +192,7 @@ void CProjectListNotifier::onDisconnected()
 
 void CProjectListNotifier::onError()
 {
-    logInfo(QStringLiteral("WebSocket error occurred: %1").arg(m_socket.errorString()));
+    logInfo(QStringLiteral("WebSocket error occurred: %1").arg(socket().errorString()));
 }
 
 void CProjectListNotifier::onSignedIn(bool offline)
@@ -185,24 +205,26 @@ void CProjectListNotifier::onSignedOut()
 {
     m_pingTimer.stop();
     m_reconnectTimer.stop();
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    closeSocket();
     m_reconnectAttempt = 0;
     m_connectWhenAvailable = false;
 }
 
 void CProjectListNotifier::onProxyChanged(const QNetworkProxy& proxy)
 {
-    if (m_socket.proxy() == proxy)
+    if (m_proxy == proxy)
         return;
     m_reconnectAttempt = 0;
-    m_socket.setProxy(proxy);
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    m_proxy = proxy;
+    if (m_socket)
+        m_socket->setProxy(proxy);
+    closeSocket();
     scheduleConnectIfPossible();
 }
 
 void CProjectListNotifier::onPingTimeout()
 {
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    closeSocket();
     scheduleConnectIfPossible();
 }
 
@@ -210,7 +232,7 @@ void CProjectListNotifier::onAvailabilityChanged(bool available)
 {
     if (!available)
         return;
-    const QAbstractSocket::SocketState state = m_socket.state();
+    const QAbstractSocket::SocketState state = socketState();
     const bool socketDown = state == QAbstractSocket::UnconnectedState || state == QAbstractSocket::ClosingState;
     if (m_connectWhenAvailable && socketDown) {
         connectSocket();

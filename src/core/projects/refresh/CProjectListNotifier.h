@@ -13,6 +13,8 @@
 
 #include <di++/di++>
 
+#include <memory>
+
 class CAbstractApiServerAvailabilityChecker;
 class CAbstractApiServerCommunicator;
 class CAbstractNetworkAccessManager;
@@ -54,9 +56,15 @@ private:
     void scheduleConnect();
     void scheduleConnectIfPossible();
     QUrl socketUrl() const;
+    // Made on the first connect: a socket loads the TLS backend when it is
+    // made, which a start without a signed-in user does not need.
+    QWebSocket& socket();
+    QAbstractSocket::SocketState socketState() const;
+    void closeSocket();
 
     Deps m_deps;
-    QWebSocket m_socket;
+    std::unique_ptr<QWebSocket> m_socket;
+    QNetworkProxy m_proxy;
     QTimer m_pingTimer;
     QTimer m_reconnectTimer;
     int m_reconnectAttempt = 0;

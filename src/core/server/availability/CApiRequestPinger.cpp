@@ -5,7 +5,7 @@
 #include "core/server/CPingRequest.h"
 #include "core/server/availability/CAbstractInternetDetector.h"
 
-CApiRequestPinger::CApiRequestPinger(const Deps& deps, int pingIntervalMs, uint pingTimeoutMs)
+CApiRequestPinger::CApiRequestPinger(const Deps& deps, int pingIntervalMs, uint pingTimeoutMs, bool firstPingAtOnce)
     : m_internetDetector(deps.get<CAbstractInternetDetector>())
     , m_communicator(deps.get<CAbstractApiServerCommunicator>())
     , m_pingTimeoutMs(pingTimeoutMs)
@@ -18,7 +18,8 @@ CApiRequestPinger::CApiRequestPinger(const Deps& deps, int pingIntervalMs, uint 
             &CApiRequestPinger::onConnectionStateChanged);
 
     if (m_internetDetector->isConnected()) {
-        start();
+        if (firstPingAtOnce)
+            start();
     } else {
         // Announced once the event loop runs, when the listeners are connected.
         QTimer::singleShot(0, this, [this] { setAvailable(false); });

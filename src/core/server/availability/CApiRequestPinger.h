@@ -23,8 +23,10 @@ public:
     static constexpr int kPingIntervalMs = 30000;
     static constexpr uint kPingTimeoutMs = 10000;
 
+    // With firstPingAtOnce false and a connection, nothing is sent until
+    // start() is called: the start-up does not wait for the network stack.
     explicit CApiRequestPinger(const Deps& deps, int pingIntervalMs = kPingIntervalMs,
-                               uint pingTimeoutMs = kPingTimeoutMs);
+                               uint pingTimeoutMs = kPingTimeoutMs, bool firstPingAtOnce = true);
     ~CApiRequestPinger() override;
 
     bool isAvailable() const override;
