@@ -44,6 +44,10 @@ public:
     virtual qint64 replyBodyLimit() const;
     virtual quint32 requestId() const;
 
+    // The access token the request last went out with (empty: none).
+    QString sentAccessToken() const { return m_sentAccessToken; }
+    void setSentAccessToken(const QString& token) { m_sentAccessToken = token; }
+
 protected:
     virtual void parseSuccessResponse(Result* result, const QJsonDocument& document) const;
     virtual void parseErrorResponse(Result* result, const QJsonDocument& document) const;
@@ -57,6 +61,7 @@ private:
     void logInvalidReply(const Result& result, const QString& reason) const;
 
     quint32 m_requestId;
+    QString m_sentAccessToken;
 };
 
 // The template with every ":project_id" replaced by the id in decimal.

@@ -130,6 +130,7 @@ void CApiServerCommunicator::onNetworkReplyFinished(QNetworkReply* reply)
 void CApiServerCommunicator::addMixinQueryParameters(QNetworkRequest* qtRequest, CAbstractApiRequest* apiRequest,
                                                      QByteArray* dataToSend, QByteArray* dataToLog)
 {
+    apiRequest->setSentAccessToken(accessTokenFor(*apiRequest));
     QStringList parts;
     for (const CAbstractApiRequestQueryMixin* mixin : std::as_const(m_mixins)) {
         const QString part = mixin->query(*apiRequest);
@@ -169,6 +170,15 @@ void CApiServerCommunicator::addMixinQueryParameters(QNetworkRequest* qtRequest,
     }
 }
 
+QString CApiServerCommunicator::accessTokenFor(const CAbstractApiRequest& apiRequest) const
+{
+    for (const CAbstractApiRequestQueryMixin* mixin : std::as_const(m_mixins))
+        for (const auto& [key, value] : mixin->queryItems(apiRequest))
+            if (key == QLatin1String("access_token"))
+                return value;
+    return {};
+}
+
 bool CApiServerCommunicator::handleReply(CAbstractApiRequest* apiRequest, QNetworkReply* reply, bool resendAllowed)
 {
     std::shared_ptr<SApiRequestResult> result(apiRequest->parseReply(reply));
@@ -178,8 +188,16 @@ bool CApiServerCommunicator::handleReply(CAbstractApiRequest* apiRequest, QNetwo
     const bool resendScheduled = resendAllowed && m_resendPolicy->processResult(apiRequest, result.get(), this);
     logReply(apiRequest, reply);
 
-    if (result->responseCode == 401)
-        emit httpNotAuthorizedReceived(apiRequest->type());
+    if (result->responseCode == 401) {
+        // A refusal of a token that is no longer the current one (the session
+        // it belonged to has ended since) says nothing about the current session.
+        const QString sentToken = apiRequest->sentAccessToken();
+        if (!sentToken.isEmpty() && sentToken != accessTokenFor(*apiRequest))
+            logInfo(QStringLiteral("Refusal (HTTP 401) of request %1 sent under an earlier session; ignored")
+                        .arg(apiRequest->requestId()));
+        else
+            emit httpNotAuthorizedReceived(apiRequest->type());
+    }
 
     if (resendScheduled) {
         watchWhileWaiting(apiRequest);

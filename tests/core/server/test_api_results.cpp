@@ -94,6 +94,7 @@ private slots:
     void projectRequestsAgainstTheServer();
     void activityAndImageRequests();
     void notAuthorizedIsAnnouncedFirst();
+    void refusalOfAnEarlierSessionIsNotAnnounced();
     void unprocessableReplyIsLoggedWithoutToken();
     void requestsInFlightMatchTheirReplies();
     void clearGivesEveryPendingRequestItsOutcome();
@@ -488,6 +489,24 @@ void TestApiResults::notAuthorizedIsAnnouncedFirst()
     disconnect(communicator, nullptr, this, nullptr);
     QVERIFY(result);
     QCOMPARE(order, (QStringList{QStringLiteral("401:6"), QStringLiteral("finished"), QStringLiteral("failed:401")}));
+}
+
+// A reply that comes after the token changed (a sign-out and a new sign-in
+// meanwhile) refuses the old token, not the current session.
+void TestApiResults::refusalOfAnEarlierSessionIsNotAnnounced()
+{
+    QSignalSpy notAuthorized(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::httpNotAuthorizedReceived);
+    QSignalSpy finished(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::requestFinished);
+    LogCapture log;
+    m_fixture->tokenSource->token = QStringLiteral("earlier-session");
+    auto* request = new CGetProjectListRequest;
+    const quint32 id = request->requestId();
+    QCOMPARE(m_fixture->communicator->sendRequest(request), id);
+    m_fixture->tokenSource->token = QStringLiteral("current-session");
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().at(1).value<ResultPtr>()->responseCode, 401);
+    QCOMPARE(notAuthorized.count(), 0);
+    QCOMPARE(log.count(QStringLiteral("Refusal (HTTP 401) of request %1 sent under an earlier session; ignored").arg(id)), 1);
 }
 
 void TestApiResults::unprocessableReplyIsLoggedWithoutToken()
