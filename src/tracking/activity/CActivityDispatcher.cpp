@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ CActivityDispatcher::CActivityDispatcher(Deps deps)
     // handlers of the sign-out may ask for a sync in between.
     connect(user, &CAbstractUserSession::signedOff, this, [this] {
         m_sessionEmail.clear();
-        QMetaObject::invokeMethod(this, [this, generation = ++m_sessionGeneration] {
+        QMetaObject::invokeMethod(this, [this, generation = ++*m_sessionGeneration] {
             clear();
             m_email.clear();
             m_emailGeneration = generation;
@@ -49,9 +50,9 @@ CActivityDispatcher::CActivityDispatcher(Deps deps)
     connect(user, &CAbstractUserSession::userInfoChanged, this, [this](const PN::Api::SUserInfo& info) {
         if (info.email != m_sessionEmail) {
             m_sessionEmail = info.email;
-            ++m_sessionGeneration;
+            ++*m_sessionGeneration;
         }
-        QMetaObject::invokeMethod(this, [this, email = info.email, generation = m_sessionGeneration.load()] {
+        QMetaObject::invokeMethod(this, [this, email = info.email, generation = m_sessionGeneration->load()] {
             m_email = email;
             m_emailGeneration = generation;
         });
@@ -256,13 +257,17 @@ void CActivityDispatcher::dispatch(Entry& entry, bool isElement)
     // has signed out would go out without a token, or under the next user's.
     QMetaObject::invokeMethod(
         communicator,
-        [this, communicator, request, generation = m_emailGeneration] {
-            if (generation != m_sessionGeneration.load()) {
+        // The dispatcher may be gone when this runs (at quit): nothing here
+        // refers to it but through a guard.
+        [self = QPointer<CActivityDispatcher>(this), current = m_sessionGeneration, communicator, request,
+         generation = m_emailGeneration] {
+            if (generation != current->load()) {
                 const uint requestId = request->requestId();
                 logInfo(QStringLiteral("Activity request %1 not sent: the session it was made for has ended")
                             .arg(requestId));
                 delete request;
-                QMetaObject::invokeMethod(this, [this, requestId] { onRequestDropped(requestId); });
+                if (CActivityDispatcher* const dispatcher = self.data())
+                    QMetaObject::invokeMethod(dispatcher, [dispatcher, requestId] { dispatcher->onRequestDropped(requestId); });
                 return;
             }
             communicator->sendRequest(request);

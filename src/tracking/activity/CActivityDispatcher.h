@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 
 class CUser;
 
@@ -86,10 +87,11 @@ private:
     QString m_email;
     // The session m_email belongs to.
     quint64 m_emailGeneration = 0;
-    // Kept on the user's thread: the current session's e-mail, and a count
-    // that changes whenever the session does.
+    // Kept on the user's thread: the current session's e-mail, and
     QString m_sessionEmail;
-    std::atomic<quint64> m_sessionGeneration{0};
+    // a count that changes whenever the session does (shared with the sends
+    // waiting on the user's thread).
+    std::shared_ptr<std::atomic<quint64>> m_sessionGeneration = std::make_shared<std::atomic<quint64>>(0);
     // Projects whose creates wait until the project list has been checked.
     QSet<PN::Api::ProjectId> m_heldProjects;
     int m_finishTimeoutMs = 3000;
