@@ -15,7 +15,9 @@ namespace PN::Testing {
 
 namespace {
 
-[[gnu::noinline]] void writeThroughNullPointer()
+// A real fault for the crash handler: in a sanitizer build the checks would
+// report it themselves instead of letting the signal through.
+[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void writeThroughNullPointer()
 {
     volatile int* volatile target = nullptr;
     *target = 1;

@@ -72,6 +72,12 @@ private slots:
     void crashIsReported()
     {
         QFETCH(bool, workerThread);
+#ifdef PN_TEST_SANITIZED
+        // Seen under ASan+UBSan only: the report goes out, then the faulting
+        // thread ends and the process lives on. The normal build checks it.
+        if (workerThread)
+            QSKIP("the sanitizer runtime keeps the process alive after a worker thread's fault");
+#endif
         CProgramRunner runner;
         prepare(runner);
         if (workerThread) {
@@ -150,6 +156,9 @@ private slots:
     // allocation blocks from then on) the report still goes out.
     void heapCorruptionStillReports()
     {
+#ifdef PN_TEST_SANITIZED
+        QSKIP("AddressSanitizer's allocator replaces glibc's, whose corruption the shim plays");
+#endif
         CProgramRunner runner;
         prepare(runner);
         runner.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(PN_HEAP_POISON_SHIM));

@@ -265,7 +265,9 @@ private slots:
         const SProgramResult result = runner.run({}, 30000);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(elapsed.elapsed() < 5000, "it waited for an instance that does not exist");
+        // A sanitizer build starts several times slower; its run sets the factor.
+        const int factor = qBound(1, qEnvironmentVariableIntValue("PN_TEST_TIMEOUT_FACTOR"), 10);
+        QVERIFY2(elapsed.elapsed() < 5000 * factor, "it waited for an instance that does not exist");
         const QByteArray& errors = result.standardError;
         QVERIFY2(errors.contains("Pendulo cannot start: its lock file '" + runner.rootDir().toUtf8() + "/run/"), errors);
         QVERIFY2(errors.contains("could not be created: No space left on device"), errors);

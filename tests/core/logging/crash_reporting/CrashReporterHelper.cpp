@@ -33,7 +33,8 @@ QString writeLogFile()
     return path;
 }
 
-[[gnu::noinline]] void crashOnWorkerThread()
+// A real fault for the handler: a sanitizer build would report it itself.
+[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void crashOnWorkerThread()
 {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
