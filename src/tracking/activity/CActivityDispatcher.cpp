@@ -259,18 +259,20 @@ void CActivityDispatcher::dispatch(Entry& entry, bool isElement)
         communicator,
         // The dispatcher may be gone when this runs (at quit): nothing here
         // refers to it but through a guard.
-        [self = QPointer<CActivityDispatcher>(this), current = m_sessionGeneration, communicator, request,
-         generation = m_emailGeneration] {
+        // A call that never runs (the communicator gone first) still frees the request.
+        [self = QPointer<CActivityDispatcher>(this), current = m_sessionGeneration, communicator,
+         owned = std::unique_ptr<CAbstractApiRequest>(request),
+         generation = m_emailGeneration]() mutable {
             if (generation != current->load()) {
-                const uint requestId = request->requestId();
+                const uint requestId = owned->requestId();
                 logInfo(QStringLiteral("Activity request %1 not sent: the session it was made for has ended")
                             .arg(requestId));
-                delete request;
+                owned.reset();
                 if (CActivityDispatcher* const dispatcher = self.data())
                     QMetaObject::invokeMethod(dispatcher, [dispatcher, requestId] { dispatcher->onRequestDropped(requestId); });
                 return;
             }
-            communicator->sendRequest(request);
+            communicator->sendRequest(owned.release());
         },
         Qt::AutoConnection);
     if (!inList)
