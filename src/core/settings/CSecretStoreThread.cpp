@@ -8,6 +8,17 @@
 #include <QPointer>
 #include <QThread>
 #include <deque>
+#include <vector>
+
+namespace {
+// A thread left waiting for a hung store at quit may still finish its call and
+// use its objects, so they are never freed; this list keeps them reachable.
+std::vector<std::pair<QThread*, QObject*>>& abandonedThreads()
+{
+    static std::vector<std::pair<QThread*, QObject*>> threads;
+    return threads;
+}
+} // namespace
 
 struct CSecretStoreThread::SShared
 {
@@ -164,6 +175,7 @@ bool CSecretStoreThread::finish(int timeoutMs)
     } else {
         // A call is still waiting for the store; the thread ends with the
         // program, and what it holds stays with it.
+        abandonedThreads().emplace_back(m_thread, m_worker);
         logWarning(QStringLiteral("The secret store did not answer within %1 ms at quit%2")
                        .arg(timeoutMs)
                        .arg(unconfirmed.isEmpty()
