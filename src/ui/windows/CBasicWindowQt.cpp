@@ -14,14 +14,12 @@
 
 CBasicWindowQt::CBasicWindowQt(QWidget* parent)
     : QWidget(parent)
-    , m_icon(QStringLiteral(":/res/app_icon_512.png"))
 {
     // Centred on the primary screen's size; its origin is deliberately not added.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move((area.width() - width()) / 2, (area.height() - height()) / 2);
     }
-    setWindowIcon(m_icon);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
 }
 

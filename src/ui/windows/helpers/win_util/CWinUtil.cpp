@@ -376,6 +376,10 @@ void CWinUtil::applyApplicationLook()
     palette.setColor(QPalette::PlaceholderText, QColor(QLatin1StringView("#a8a8a8")));
     QApplication::setPalette(palette);
     qApp->setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
+    // Every window and box takes this one icon. 128 px covers title bars and
+    // switchers at both scales; the 512 px image took several milliseconds to
+    // decode for each window, and went to the X server as a 1 MB property.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/app_icon_128.png")));
 }
 
 void CWinUtil::prepareMessageBox(QMessageBox& box, QWidget* parent)
