@@ -47,7 +47,6 @@ CUser::CUser(const Deps& deps, std::shared_ptr<CAbstractSecretStore> tokenStore)
 {
     m_deps.checkAll();
     qRegisterMetaType<CUser::SignInType>("SignInType");
-    loadDefaultAvatar();
     loadRememberedEmails();
 
     const auto communicator = m_deps.get<CAbstractApiServerCommunicator>();
@@ -75,7 +74,8 @@ int CUser::userId() const { return m_userInfo.id; }
 QString CUser::email() const { return m_userInfo.email; }
 PN::Api::SUserInfo CUser::userInfo() const { return m_userInfo; }
 QString CUser::accessToken() const { return m_accessToken; }
-QPixmap CUser::avatar() const { return m_avatar; }
+// The default picture is decoded when first asked for, not at every start.
+QPixmap CUser::avatar() const { return m_avatar.isNull() ? QPixmap(defaultAvatarPath) : m_avatar; }
 bool CUser::isAuthenticated() const { return m_authenticated; }
 bool CUser::isOffline() const { return m_offline; }
 bool CUser::isAuthenticationInProgress() const { return m_authenticationInProgress; }

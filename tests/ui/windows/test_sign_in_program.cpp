@@ -255,9 +255,10 @@ void TestSignInProgram::measureWindows()
     QCOMPARE(login.size(), kLoginSize);
     auto* signUp = login.findChild<QLabel*>(QStringLiteral("c_signUp"));
     m_signUp = signUp->mapTo(&login, signUp->rect().center());
-    auto* explanation = login.findChild<QLabel*>(QStringLiteral("c_explanationMessage"));
     for (int reason : {1, 2}) {
         login.setReloginReason(reason);
+        auto* explanation = login.findChild<QLabel*>(QStringLiteral("c_explanationMessage"));
+        QVERIFY(explanation);
         QTRY_VERIFY(explanation->isVisible());
         m_explanation = QRect(explanation->mapTo(&login, QPoint(0, 0)), explanation->size());
         QApplication::processEvents();

@@ -57,11 +57,10 @@ CLoginDialog::CLoginDialog(const Deps& deps)
     m_progressBar->setRange(0, 1000);
     m_progressBar->setTextVisible(false);
 
+    // The re-authentication page is built when a session needs it, not at
+    // every start.
     m_pages = new QStackedLayout;
-    QWidget* relogin = buildReloginPage();
-    QWidget* regular = buildRegularPage();
-    m_pages->addWidget(regular);
-    m_pages->addWidget(relogin);
+    m_pages->addWidget(buildRegularPage());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,6 +91,13 @@ CLoginDialog::CLoginDialog(const Deps& deps)
 
     setSigninButtonState();
     setLoadingState(false);
+}
+
+void CLoginDialog::ensureReloginPage()
+{
+    if (m_pages->count() > 1)
+        return;
+    m_pages->addWidget(buildReloginPage());
 }
 
 QWidget* CLoginDialog::buildReloginPage()
@@ -367,6 +373,7 @@ void CLoginDialog::setReloginReason(int reason)
     }
     if (reason != 1 && reason != 2)
         return;
+    ensureReloginPage();
     const QString name = QCoreApplication::applicationName();
     const QString text = reason == 1
         ? tr("<p style=\"line-height:21px;\">Your Internet connection has been restored!<br/>Please sign in to %1 for re-authentication<br/>and syncing of offline data.</p>").arg(name)

@@ -56,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ensureReloginPage();
     QWidget* buildReloginPage();
     QWidget* buildRegularPage();
     void connectEdits(CLoginLineEdit* email, CLoginLineEdit* password, QPushButton* signInButton);
