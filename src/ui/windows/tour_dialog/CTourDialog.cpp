@@ -137,11 +137,22 @@ void CTourDialog::createPictures()
 
 CTourDialog::SDecodedPicture CTourDialog::decodePicture(const QString& path, QSize target)
 {
-    // Decoded straight at the size shown: a page is drawn at twice the
-    // dialog's size, a sixth of the stored picture's pixels.
+    // Decoded at the size shown: a page is drawn at twice the dialog's size,
+    // a sixth of the stored picture's pixels. At the dialog's first size a copy
+    // stored at that size is read; decoding and scaling the full picture took
+    // longer than the rest of the dialog takes to build and show.
     QImageReader reader(path);
-    if (reader.size().isValid())
-        reader.setScaledSize(reader.size().scaled(target, Qt::KeepAspectRatio));
+    const QSize shown = reader.size().isValid() ? reader.size().scaled(target, Qt::KeepAspectRatio) : QSize();
+    QString shownCopy = path;
+    shownCopy.replace(QLatin1StringView("/tour/"), QLatin1StringView("/tour/shown/"));
+    QImageReader copy(shownCopy);
+    if (shown.isValid() && copy.size() == shown) {
+        SDecodedPicture picture{copy.read(), QString()};
+        if (!picture.image.isNull())
+            return picture;
+    }
+    if (shown.isValid())
+        reader.setScaledSize(shown);
     SDecodedPicture picture{reader.read(), QString()};
     if (picture.image.isNull())
         picture.error = reader.errorString();

@@ -21,6 +21,7 @@ private slots:
     void radioJumpsDirectly();
     void getStartedFinishesOnceAndCloses();
     void skipTourRequestsAndCloses();
+    void everyPageLooksLikeItsFullPicture();
 
 private:
     QPushButton* button(const char* name) { return m_tour->findChild<QPushButton*>(QLatin1StringView(name)); }
@@ -159,4 +160,37 @@ void TestTourDialog::skipTourRequestsAndCloses()
 }
 
 QTEST_MAIN(TestTourDialog)
+// The pages come from copies stored at the size first shown: each must be its
+// own page's full picture, scaled (a copy of another page, or a different
+// drawing, is far off).
+void TestTourDialog::everyPageLooksLikeItsFullPicture()
+{
+    const auto difference = [](const QImage& a, const QImage& b) {
+        qint64 sum = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x)
+                sum += qAbs(qRed(lineA[x]) - qRed(lineB[x])) + qAbs(qGreen(lineA[x]) - qGreen(lineB[x]))
+                       + qAbs(qBlue(lineA[x]) - qBlue(lineB[x]));
+        }
+        return double(sum) / (3.0 * a.width() * a.height());
+    };
+    for (int page = 0; page < 6; ++page) {
+        radios().at(page)->click();
+        QTRY_VERIFY(!pictures().at(page)->pixmap().isNull());
+        const QImage shown = pictures().at(page)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), QSize(904, 565));
+        const QString full = QStringLiteral(":/images/tour/tour-page%1.png").arg(page + 1);
+        const QImage expected = QImage(full).scaled(shown.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage other = QImage(QStringLiteral(":/images/tour/tour-page%1.png").arg((page + 1) % 6 + 1))
+                                 .scaled(shown.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+        const double own = difference(shown, expected);
+        QVERIFY2(own < 4.0, qPrintable(QStringLiteral("page %1 differs by %2").arg(page + 1).arg(own)));
+        QVERIFY2(difference(shown, other) > 4 * own, qPrintable(QStringLiteral("page %1 looks like another").arg(page + 1)));
+    }
+}
+
 #include "test_tour_dialog.moc"
