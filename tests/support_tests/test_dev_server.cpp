@@ -279,8 +279,9 @@ private slots:
         QVERIFY(first.start(m_state, {QStringLiteral("--port"), QStringLiteral("0")}));
         DevServerProcess second;
         QVERIFY(second.start(m_state));
-        // Generous: a full parallel run slows the second server's start.
-        QVERIFY(second.process().waitForFinished(30000));
+        // Generous: a full parallel run slows the second server's start. It may
+        // also have ended already while its address file was awaited.
+        QVERIFY(second.process().state() == QProcess::NotRunning || second.process().waitForFinished(30000));
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY(second.process().readAllStandardOutput().contains("runs already"));
         QCOMPARE(second.environment, first.environment);
