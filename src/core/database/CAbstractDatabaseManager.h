@@ -4,6 +4,10 @@
 // another thread), asynchronous reads call back on the receiver's thread.
 #include "core/database/CAbstractDatabaseWorker.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 class CAbstractDatabaseManager : public CAbstractDatabaseWorker
 {
     Q_OBJECT
@@ -19,6 +23,27 @@ public:
     // thread and is logged as misplaced, unless such reads are expected (the
     // main thread while no user is signed in or one signs in). Any thread.
     virtual void setForeignReadsExpected(bool expected) = 0;
+
+    // Runs work on the worker's thread, behind everything posted before, then
+    // deliver(result) on context's thread, queued behind the deliveries of
+    // earlier jobs; nothing is delivered once context is gone. work must touch
+    // no member of an object of another thread: it reads and writes through
+    // this manager (inline there) and returns what it found. On the worker's
+    // thread both run at once. Any thread.
+    template <typename Result>
+    void runAsync(QObject* context, std::function<Result()> work, std::function<void(Result)> deliver)
+    {
+        auto result = std::make_shared<std::optional<Result>>();
+        runJob(
+            context, [result, work = std::move(work)] { result->emplace(work()); },
+            [result, deliver = std::move(deliver)] {
+                if (result->has_value())
+                    deliver(std::move(**result));
+            });
+    }
+
+    // The same without a result.
+    virtual void runJob(QObject* context, std::function<void()> work, std::function<void()> deliver) = 0;
 
 public slots:
     virtual CAbstractDatabaseWorker* worker() = 0;

@@ -108,6 +108,31 @@ void CDatabaseManager::readAsync(QObject* dest, std::function<Result(CAbstractDa
         Qt::QueuedConnection);
 }
 
+void CDatabaseManager::runJob(QObject* context, std::function<void()> work, std::function<void()> deliver)
+{
+    CAbstractDatabaseWorker* const w = workerOrFatal();
+    if (!w || !context)
+        return;
+    if (QThread::currentThread() == w->thread()) {
+        work();
+        if (context->thread() == QThread::currentThread())
+            deliver();
+        else
+            QMetaObject::invokeMethod(context, std::move(deliver), Qt::QueuedConnection);
+        return;
+    }
+    // The relay never receives events; it is deleted with the worker's call.
+    auto relay = std::make_shared<CAsyncReadRelay>();
+    QObject::connect(relay.get(), &CAsyncReadRelay::ready, context, std::move(deliver), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [relay, work = std::move(work)] {
+            work();
+            emit relay->ready();
+        },
+        Qt::QueuedConnection);
+}
+
 // Operations without a result.
 
 void CDatabaseManager::createTable(const QString& tableName, const QString& idColumn, const QStringList& fields,

@@ -59,6 +59,7 @@ public slots:
 
     CAbstractDatabaseWorker* worker() override;
     void setForeignReadsExpected(bool expected) override;
+    void runJob(QObject* context, std::function<void()> work, std::function<void()> deliver) override;
     void getAsync(QObject* dest, const QString& tableName, const QString& idColumn, const QVariant& idValue,
                   const QStringList& fields, CallbackGet callback) override;
     void getAsync(QObject* dest, const QString& tableName, const QStringList& fields, CallbackGetWhere callback,

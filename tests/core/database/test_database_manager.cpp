@@ -4,6 +4,7 @@
 #include "TestLog.h"
 
 #include "core/database/CDatabaseManager.h"
+#include "support/DatabaseThreadHold.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -43,6 +44,9 @@ private slots:
     void asyncReadCallsBackOnReceiverThread();
     void asyncReadDroppedWithReceiver();
     void asyncReadOnWorkerThreadIsImmediate();
+    void jobsRunOnWorkerThreadAndDeliverInOrder();
+    void jobDroppedWithContext();
+    void jobOnWorkerThreadRunsAtOnce();
     void vacuumSignalsAreRelayed();
     void transactionThroughManager();
     void fatalDuringBlockingReadDoesNotDeadlock();
@@ -299,6 +303,75 @@ void TestDatabaseManager::fatalDuringPostedWriteDoesNotDeadlock()
     QTRY_VERIFY(m_db->errors->hasFatalError());
     QVERIFY(m_db->errors->fatalMessage().startsWith(QStringLiteral("Failed to prepare query: no such table: missing")));
     QCOMPARE(m_db->errors->fatalThread(), QThread::currentThread());
+}
+
+void TestDatabaseManager::jobsRunOnWorkerThreadAndDeliverInOrder()
+{
+    moveWorkerToDatabaseThread();
+    PN::Test::CDatabaseThreadHold hold(*m_manager);
+    QVERIFY(hold.waitUntilHeld());
+    QObject context;
+    QList<int> delivered;
+    QList<QThread*> workThreads;
+    QList<QThread*> deliveryThreads;
+    for (int i = 1; i <= 3; ++i) {
+        // Reads and writes inside the job run inline on the worker's thread.
+        m_manager->runAsync<int>(
+            &context,
+            [this, i, &workThreads] {
+                workThreads.append(QThread::currentThread());
+                m_manager->put(kTable, kFields, QVariantList{i, QString::number(i)});
+                QList<QVariantList> rows;
+                m_manager->get(kTable, kFields, rows);
+                return int(rows.size()) * 10 + i;
+            },
+            [&](int result) {
+                delivered.append(result);
+                deliveryThreads.append(QThread::currentThread());
+            });
+    }
+    // The main thread goes on while the worker's thread is held.
+    QCoreApplication::processEvents();
+    QVERIFY(delivered.isEmpty());
+    hold.release();
+    QTRY_COMPARE(delivered, (QList<int>{11, 22, 33}));
+    QCOMPARE(workThreads, (QList<QThread*>(3, &m_databaseThread)));
+    QCOMPARE(deliveryThreads, (QList<QThread*>(3, QThread::currentThread())));
+}
+
+void TestDatabaseManager::jobDroppedWithContext()
+{
+    moveWorkerToDatabaseThread();
+    PN::Test::CDatabaseThreadHold hold(*m_manager);
+    QVERIFY(hold.waitUntilHeld());
+    std::atomic_int works = 0;
+    int deliveries = 0;
+    auto* gone = new QObject;
+    m_manager->runJob(gone, [&works] { ++works; }, [&deliveries] { ++deliveries; });
+    delete gone;
+    QObject alive;
+    bool aliveDelivered = false;
+    m_manager->runJob(&alive, [&works] { ++works; }, [&aliveDelivered] { aliveDelivered = true; });
+    hold.release();
+    QTRY_VERIFY(aliveDelivered);
+    QCOMPARE(works.load(), 2);
+    QCOMPARE(deliveries, 0);
+}
+
+void TestDatabaseManager::jobOnWorkerThreadRunsAtOnce()
+{
+    QObject context;
+    QString found;
+    m_manager->put(kTable, kFields, QVariantList{1, QStringLiteral("one")});
+    m_manager->runAsync<QString>(
+        &context,
+        [this] {
+            QVariantList values;
+            m_manager->get(kTable, QStringLiteral("id"), 1, {QStringLiteral("text")}, values);
+            return values.value(0).toString();
+        },
+        [&found](QString text) { found = text; });
+    QCOMPARE(found, QStringLiteral("one"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseManager)
