@@ -88,23 +88,52 @@ void CWorkLog::load(PN::Api::SUserInfo userInfo)
     if (userInfo.email.isEmpty())
         return;
     logInfo(QStringLiteral("Reading work log from database"));
-    m_tableName = userInfo.email + QStringLiteral("_work_log");
+    // Read on the database thread; a sign-out or another sign-in before the
+    // answer makes it stale.
+    const quint64 generation = ++m_loadGeneration;
+    const QString table = userInfo.email + QStringLiteral("_work_log");
+    const QString legacyTable = userInfo.email + QStringLiteral("_worklog");
     const auto database = m_deps.get<CAbstractDatabaseManager>();
+    database->runAsync<ProjectLogList>(
+        this,
+        [weakDatabase = std::weak_ptr<CAbstractDatabaseManager>(database), table, legacyTable] {
+            const auto db = weakDatabase.lock();
+            return db ? readTable(*db, table, legacyTable) : ProjectLogList();
+        },
+        [this, generation, table](ProjectLogList loaded) {
+            if (generation != m_loadGeneration)
+                return;
+            m_tableName = table;
+            m_items = std::move(loaded);
+            normalise();
+            if (m_items.empty()) {
+                logInfo(QStringLiteral("Work log: empty"));
+            } else {
+                QVariantList parts{QStringLiteral("Work log:")};
+                for (const SProjectLogItem& entry : m_items)
+                    parts.append(itemText(entry));
+                logMessage(LogLevel::Info, parts);
+            }
+            emit itemsChanged(items());
+        });
+}
 
-    const auto columns = database->getTableInfo(m_tableName);
-    const int version = database->getTableVersion(m_tableName);
+ProjectLogList CWorkLog::readTable(CAbstractDatabaseManager& database, const QString& table,
+                                   const QString& legacyTable)
+{
+    const auto columns = database.getTableInfo(table);
+    const int version = database.getTableVersion(table);
     if (version <= 1 && columns.size() == 4 && columns.at(3).name == QLatin1String("version")) {
         logInfo(QStringLiteral("Upgrading work log table to v2"));
-        database->updateColumns(m_tableName, kFields, kTypes, kFields, kTableVersion);
+        database.updateColumns(table, kFields, kTypes, kFields, kTableVersion);
     }
-    database->createTable(m_tableName, QStringLiteral("projectId"), kFields, kTypes, kTableVersion);
+    database.createTable(table, QStringLiteral("projectId"), kFields, kTypes, kTableVersion);
 
-    m_items.clear();
-    const QString legacyTable = userInfo.email + QStringLiteral("_worklog");
-    if (database->tableExists(legacyTable)) {
+    ProjectLogList items;
+    if (database.tableExists(legacyTable)) {
         logInfo(QStringLiteral("Converting work log legacy storage"));
         QList<QVariantList> rows;
-        database->get(legacyTable, {QStringLiteral("value")}, rows);
+        database.get(legacyTable, {QStringLiteral("value")}, rows);
         for (const QVariantList& row : std::as_const(rows)) {
             QDataStream stream(row.value(0).toByteArray());
             QString first;
@@ -115,30 +144,22 @@ void CWorkLog::load(PN::Api::SUserInfo userInfo)
             stream >> first >> second >> legacy.lastWorked >> projectId >> seconds;
             legacy.projectId = projectId;
             legacy.workedSeconds = seconds;
-            m_items.push_back(legacy);
+            items.push_back(legacy);
         }
-        if (!m_items.empty())
-            save();
-        database->dropTable(legacyTable);
+        if (!items.empty()) {
+            normalise(items);
+            write(database, table, items);
+        }
+        database.dropTable(legacyTable);
     }
 
-    m_items.clear();
+    items.clear();
     QList<QVariantList> rows;
-    database->get(m_tableName, kFields, rows);
+    database.get(table, kFields, rows);
     for (const QVariantList& row : std::as_const(rows))
-        m_items.push_back({row.value(0).toInt(), QDateTime::fromSecsSinceEpoch(row.value(1).toLongLong()),
-                           row.value(2).toInt()});
-    normalise();
-
-    if (m_items.empty()) {
-        logInfo(QStringLiteral("Work log: empty"));
-    } else {
-        QVariantList parts{QStringLiteral("Work log:")};
-        for (const SProjectLogItem& entry : m_items)
-            parts.append(itemText(entry));
-        logMessage(LogLevel::Info, parts);
-    }
-    emit itemsChanged(items());
+        items.push_back({row.value(0).toInt(), QDateTime::fromSecsSinceEpoch(row.value(1).toLongLong()),
+                         row.value(2).toInt()});
+    return items;
 }
 
 void CWorkLog::save()
@@ -146,19 +167,27 @@ void CWorkLog::save()
     if (m_tableName.isEmpty())
         return;
     normalise();
+    write(*m_deps.get<CAbstractDatabaseManager>(), m_tableName, m_items);
+}
+
+void CWorkLog::write(CAbstractDatabaseManager& database, const QString& table, const ProjectLogList& items)
+{
     logInfo(QStringLiteral("Saving work log to local storage"));
     QList<QVariantList> rows;
     QStringList ids;
-    for (const SProjectLogItem& entry : m_items) {
+    for (const SProjectLogItem& entry : items) {
         rows.append({entry.projectId, qint64(entry.lastWorked.toSecsSinceEpoch()), entry.workedSeconds});
         ids.append(QString::number(entry.projectId));
     }
-    const auto database = m_deps.get<CAbstractDatabaseManager>();
-    database->put(m_tableName, kFields, rows);
-    database->removeNotIn(m_tableName, QStringLiteral("projectId"), ids);
+    database.put(table, kFields, rows);
+    database.removeNotIn(table, QStringLiteral("projectId"), ids);
 }
 
-void CWorkLog::onSignedOff() { m_items.clear(); }
+void CWorkLog::onSignedOff()
+{
+    ++m_loadGeneration;
+    m_items.clear();
+}
 
 void CWorkLog::removeNonExistentItems()
 {
@@ -176,11 +205,13 @@ void CWorkLog::onProjectsRemoved(const PN::Api::RemovedProjectList& removedProje
 
 void CWorkLog::sortItems() { std::stable_sort(m_items.begin(), m_items.end(), workedLater); }
 
-void CWorkLog::normalise()
+void CWorkLog::normalise() { normalise(m_items); }
+
+void CWorkLog::normalise(ProjectLogList& items)
 {
-    sortItems();
+    std::stable_sort(items.begin(), items.end(), workedLater);
     QSet<PN::Api::ProjectId> seen;
-    std::erase_if(m_items, [&seen](const SProjectLogItem& entry) {
+    std::erase_if(items, [&seen](const SProjectLogItem& entry) {
         if (seen.contains(entry.projectId))
             return true;
         seen.insert(entry.projectId);

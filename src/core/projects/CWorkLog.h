@@ -42,10 +42,18 @@ private slots:
     void onProjectsRemoved(const PN::Api::RemovedProjectList& removedProjects);
 
 private:
+    // Creates or upgrades the table, converts the legacy one and returns the
+    // rows; on the database thread, touching no member.
+    static PN::Common::ProjectLogList readTable(CAbstractDatabaseManager& database, const QString& table,
+                                                const QString& legacyTable);
+    static void write(CAbstractDatabaseManager& database, const QString& table,
+                      const PN::Common::ProjectLogList& items);
+    static void normalise(PN::Common::ProjectLogList& items);
     void normalise();
     void sortItems();
 
     Deps m_deps;
+    quint64 m_loadGeneration = 0;
     PN::Common::ProjectLogList m_items;
     QString m_tableName;
 };
