@@ -122,7 +122,11 @@ void CProjectList::requestProjectList()
         m_deps.get<CAbstractApiServerCommunicator>()->sendRequest(request, kRequestTimeoutMs);
     } else if (!hasOfflineProjectFirst()) {
         QTimer::singleShot(0, this, [this] {
-            if (!hasOfflineProjectFirst())
+            // The offline list is built from the cache: it waits for the
+            // cache still being read.
+            if (m_cacheLoading)
+                m_offlineListAfterCache = true;
+            else if (!hasOfflineProjectFirst())
                 emitOfflineProjectList();
         });
     }
@@ -374,6 +378,9 @@ void CProjectList::removeDeletedProject(ProjectId projectId)
 
 void CProjectList::clear()
 {
+    ++m_cacheGeneration;
+    m_cacheLoading = false;
+    m_offlineListAfterCache = false;
     m_items.clear();
     m_editRequestCount = 0;
     m_getProjectListInProgress = false;

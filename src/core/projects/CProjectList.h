@@ -65,7 +65,6 @@ private slots:
     void emitOfflineProjectList();
     void loadCachedProjects(PN::Api::SUserInfo userInfo);
     void updateProjectListCache(PN::Api::ProjectList newProjectList);
-    PN::Api::ProjectList getProjectListCache();
     void checkForChangedRequirements(PN::Api::ProjectList oldList, PN::Api::ProjectList newList);
 
 private:
@@ -79,7 +78,9 @@ private:
     // Removes a project whose deletion the server confirmed.
     void removeDeletedProject(PN::Api::ProjectId projectId);
     PN::Api::ProjectList serverProjects() const;
-    void upgradeCacheTable();
+    // On the database thread, touching no member.
+    static void upgradeCacheTable(CAbstractDatabaseManager& database, const QString& table);
+    static PN::Api::ProjectList readCache(CAbstractDatabaseManager& database, const QString& table);
 
     Deps m_deps;
     PN::Api::ProjectList m_items;
@@ -89,6 +90,10 @@ private:
     bool m_getProjectListInProgress = false;
     bool m_projectListReceived = false;
     QString m_cacheTableName;
+    quint64 m_cacheGeneration = 0;
+    bool m_cacheLoading = false;
+    // An offline list was asked for while the cache was being read.
+    bool m_offlineListAfterCache = false;
     // Projects a create found missing; checked against the next received list.
     QList<PN::Api::ProjectId> m_projectsToCheck;
 };

@@ -5,6 +5,8 @@
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/logging/Log.h"
 
+#include <utility>
+
 using PN::Api::ProjectList;
 using PN::Api::SProject;
 
@@ -70,37 +72,55 @@ void CProjectList::loadCachedProjects(PN::Api::SUserInfo userInfo)
     if (userInfo.email.isEmpty())
         return;
     m_cacheTableName = userInfo.email + QStringLiteral("_project_list_cache");
-    upgradeCacheTable();
-    m_deps.get<CAbstractDatabaseManager>()->createTable(m_cacheTableName, kIdColumn, cacheFields(), cacheTypes(),
-                                                        kCacheVersion);
-    m_cachedProjects = getProjectListCache();
+    // Read on the database thread; a sign-out, another sign-in or a list
+    // from the server before the answer makes it stale.
+    const quint64 generation = ++m_cacheGeneration;
+    m_cacheLoading = true;
+    const auto database = m_deps.get<CAbstractDatabaseManager>();
+    database->runAsync<ProjectList>(
+        this,
+        [weakDatabase = std::weak_ptr<CAbstractDatabaseManager>(database), table = m_cacheTableName] {
+            const auto db = weakDatabase.lock();
+            if (!db)
+                return ProjectList();
+            upgradeCacheTable(*db, table);
+            db->createTable(table, kIdColumn, cacheFields(), cacheTypes(), kCacheVersion);
+            return readCache(*db, table);
+        },
+        [this, generation](ProjectList cached) {
+            if (generation != m_cacheGeneration)
+                return;
+            m_cacheLoading = false;
+            m_cachedProjects = std::move(cached);
+            if (std::exchange(m_offlineListAfterCache, false) && !hasOfflineProjectFirst())
+                emitOfflineProjectList();
+        });
 }
 
-void CProjectList::upgradeCacheTable()
+void CProjectList::upgradeCacheTable(CAbstractDatabaseManager& database, const QString& table)
 {
-    const auto database = m_deps.get<CAbstractDatabaseManager>();
-    if (!database->tableExists(m_cacheTableName))
+    if (!database.tableExists(table))
         return;
-    auto columns = database->getTableInfo(m_cacheTableName);
+    auto columns = database.getTableInfo(table);
     if (columns.size() == 3) {
         logInfo(QStringLiteral("Upgrading project cache table to v2"));
         for (const QString& column : {QStringLiteral("enforced"), QStringLiteral("screenshots"),
                                       QStringLiteral("screenshotsInterval"), QStringLiteral("keyboard"),
                                       QStringLiteral("mouse"), QStringLiteral("manualTimeEntry")})
-            database->addColumn(m_cacheTableName, column, QStringLiteral("INTEGER"));
-        columns = database->getTableInfo(m_cacheTableName);
+            database.addColumn(table, column, QStringLiteral("INTEGER"));
+        columns = database.getTableInfo(table);
     }
     if (columns.size() == 9) {
         logInfo(QStringLiteral("Upgrading project cache table to v3"));
-        database->addColumn(m_cacheTableName, QStringLiteral("createdAt"), QStringLiteral("TEXT"));
+        database.addColumn(table, QStringLiteral("createdAt"), QStringLiteral("TEXT"));
     }
 }
 
-ProjectList CProjectList::getProjectListCache()
+ProjectList CProjectList::readCache(CAbstractDatabaseManager& database, const QString& table)
 {
     logInfo(QStringLiteral("Loading project list cache"));
     QList<QVariantList> rows;
-    m_deps.get<CAbstractDatabaseManager>()->get(m_cacheTableName, cacheFields(), rows, QString());
+    database.get(table, cacheFields(), rows, QString());
     ProjectList list;
     list.reserve(rows.size());
     for (const QVariantList& row : std::as_const(rows))
@@ -112,6 +132,9 @@ void CProjectList::updateProjectListCache(ProjectList newProjectList)
 {
     checkForChangedRequirements(m_cachedProjects, newProjectList);
     m_cachedProjects = newProjectList;
+    // A cache still being read is older than this list.
+    if (std::exchange(m_cacheLoading, false))
+        ++m_cacheGeneration;
     if (m_cacheTableName.isEmpty())
         return;
     QList<QVariantList> rows;
