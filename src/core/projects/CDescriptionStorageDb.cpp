@@ -180,30 +180,65 @@ void CDescriptionStorageDb::onSignedIn()
         m_emptyDescriptionTimes.clear();
         m_emptyDescriptionsEmail = email;
     }
-    const bool converted = convertLegacyTables(email);
     m_tableName = email + QStringLiteral("_activity_descriptions");
-    m_deps.get<CAbstractDatabaseManager>()->createTable(m_tableName, kProjectIdColumn, columns(),
-                                                        {QStringLiteral("INTEGER"), QStringLiteral("BLOB")},
-                                                        kTableVersion);
-    load(email);
-    if (converted)
+    // Read on the database thread; a sign-out or another sign-in before the
+    // answer makes it stale.
+    const quint64 generation = ++m_loadGeneration;
+    const auto database = m_deps.get<CAbstractDatabaseManager>();
+    database->runAsync<SLoaded>(
+        this,
+        [weakDatabase = std::weak_ptr<CAbstractDatabaseManager>(database), email, table = m_tableName,
+         time = now()] {
+            const auto db = weakDatabase.lock();
+            if (!db)
+                return SLoaded();
+            SLoaded loaded;
+            loaded.converted = convertLegacyTables(*db, email, time, loaded.legacy);
+            db->createTable(table, kProjectIdColumn, columns(), {QStringLiteral("INTEGER"), QStringLiteral("BLOB")},
+                            kTableVersion);
+            loaded.stored = read(*db, table, email);
+            return loaded;
+        },
+        [this, generation](SLoaded loaded) {
+            if (generation != m_loadGeneration)
+                return;
+            apply(loaded);
+        });
+}
+
+void CDescriptionStorageDb::apply(const SLoaded& loaded)
+{
+    for (const auto& [projectId, texts] : loaded.legacy) {
+        SProjectRecord& record = m_projects[projectId];
+        for (const SDescriptionEntry& entry : texts) {
+            const bool known = std::any_of(record.entries.begin(), record.entries.end(),
+                                           [&entry](const SDescriptionEntry& e) { return e.text == entry.text; });
+            if (!known)
+                record.entries.push_back(entry);
+            record.mostRecent = 0;
+        }
+    }
+    for (const auto& [projectId, record] : loaded.stored)
+        m_projects[projectId] = record;
+    if (loaded.converted)
         save();
 }
 
 void CDescriptionStorageDb::onSignedOff()
 {
+    ++m_loadGeneration;
     m_projects.clear();
     // Until the next sign-in there is no table; the last user's stays as it is.
     m_tableName.clear();
 }
 
-bool CDescriptionStorageDb::convertLegacyTables(const QString& email)
+bool CDescriptionStorageDb::convertLegacyTables(CAbstractDatabaseManager& database, const QString& email,
+                                                qint64 time, Legacy& legacy)
 {
-    const auto database = m_deps.get<CAbstractDatabaseManager>();
     QStringList candidates{email + QStringLiteral("_last_activity_description")};
     const QString descriptionTable = email + QStringLiteral("_activity_descriptions");
-    if (database->tableExists(descriptionTable)) {
-        const auto info = database->getTableInfo(descriptionTable);
+    if (database.tableExists(descriptionTable)) {
+        const auto info = database.getTableInfo(descriptionTable);
         const bool oldLayout = info.size() == 2 && std::any_of(info.begin(), info.end(), [](const auto& column) {
                                    return column.primaryKey && column.name.toLower() == kLegacyProjectIdColumn;
                                });
@@ -211,38 +246,33 @@ bool CDescriptionStorageDb::convertLegacyTables(const QString& email)
             candidates.append(descriptionTable);
     }
     bool found = false;
-    const qint64 time = now();
     for (const QString& table : candidates) {
-        if (!database->tableExists(table))
+        if (!database.tableExists(table))
             continue;
         found = true;
         QList<QVariantList> rows;
-        database->get(table, {kLegacyProjectIdColumn, kLegacyDescriptionColumn}, rows);
+        database.get(table, {kLegacyProjectIdColumn, kLegacyDescriptionColumn}, rows);
         for (const QVariantList& row : rows) {
             const QString text = row.value(1).toString();
-            if (text.isEmpty())
-                continue;
-            SProjectRecord& record = m_projects[row.value(0).toInt()];
-            const bool known = std::any_of(record.entries.begin(), record.entries.end(),
-                                           [&text](const SDescriptionEntry& e) { return e.text == text; });
-            if (!known)
-                record.entries.push_back({text, 1, time});
-            record.mostRecent = 0;
+            if (!text.isEmpty())
+                legacy.push_back({row.value(0).toInt(), {{text, 1, time}}});
         }
-        database->dropTable(table);
+        database.dropTable(table);
     }
     return found;
 }
 
-void CDescriptionStorageDb::load(const QString& email)
+CDescriptionStorageDb::Records CDescriptionStorageDb::read(CAbstractDatabaseManager& database, const QString& table,
+                                                           const QString& email)
 {
     logInfo(QStringLiteral("Loading last entered descriptions for projects for the user: %1").arg(email));
+    Records records;
     QList<QVariantList> rows;
-    m_deps.get<CAbstractDatabaseManager>()->get(m_tableName, columns(), rows);
+    database.get(table, columns(), rows);
     for (const QVariantList& row : rows) {
         const PN::Api::ProjectId projectId = row.value(0).toInt();
         const QByteArray data = row.value(1).toByteArray();
-        SProjectRecord& record = m_projects[projectId];
+        SProjectRecord& record = records[projectId];
         if (auto entries = PN::Descriptions::decodeEntries(data)) {
             record.entries = std::move(*entries);
         } else {
@@ -253,6 +283,7 @@ void CDescriptionStorageDb::load(const QString& email)
         }
         sortAndMark(record);
     }
+    return records;
 }
 
 void CDescriptionStorageDb::save()

@@ -10,6 +10,8 @@
 #include <di++/di++>
 #include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CAbstractDatabaseManager;
 class CUser;
@@ -46,10 +48,24 @@ private:
         int mostRecent = -1;   // index into entries; -1 while empty
     };
 
+    using Records = std::unordered_map<PN::Api::ProjectId, SProjectRecord>;
+    // Each legacy row, in the order read.
+    using Legacy = std::vector<std::pair<PN::Api::ProjectId, PN::Descriptions::EntryList>>;
+    // What the database thread found at sign-in.
+    struct SLoaded
+    {
+        Legacy legacy;
+        bool converted = false;
+        Records stored;
+    };
+
     void onSignedIn();
     void onSignedOff();
-    bool convertLegacyTables(const QString& email);
-    void load(const QString& email);
+    void apply(const SLoaded& loaded);
+    // On the database thread, touching no member.
+    static bool convertLegacyTables(CAbstractDatabaseManager& database, const QString& email, qint64 time,
+                                    Legacy& legacy);
+    static Records read(CAbstractDatabaseManager& database, const QString& table, const QString& email);
     // false, with a warning, while nobody is signed in.
     bool isStoring() const;
     void save();
@@ -58,7 +74,8 @@ private:
     static void markMostRecent(SProjectRecord& record);
 
     Deps m_deps;
-    std::unordered_map<PN::Api::ProjectId, SProjectRecord> m_projects;
+    Records m_projects;
+    quint64 m_loadGeneration = 0;
     QString m_tableName;
     std::unordered_map<PN::Api::ProjectId, qint64> m_emptyDescriptionTimes;
     QString m_emptyDescriptionsEmail;
