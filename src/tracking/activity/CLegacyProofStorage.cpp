@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QMetaObject>
+#include <QThread>
 
 namespace {
 
@@ -58,6 +59,12 @@ SLegacyProof CLegacyProofStorage::parseProof(const QByteArray& blob)
 
 void CLegacyProofStorage::load(const QString& email)
 {
+    // The proofs are read on the storage's thread, the database thread once
+    // that runs, where the migrations that use them run as well.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, email] { load(email); }, Qt::QueuedConnection);
+        return;
+    }
     m_proofs.clear();
     m_proofTableName = email + QStringLiteral("_proof");
     m_offlineProofTableName = email + QStringLiteral("_offline_proof");
@@ -136,6 +143,10 @@ void CLegacyProofStorage::sendActivityUpdates(const Activities& activities)
 
 void CLegacyProofStorage::clear()
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { clear(); }, Qt::QueuedConnection);
+        return;
+    }
     m_proofs.clear();
     const auto database = m_deps.get<CAbstractDatabaseManager>();
     if (!m_proofTableName.isEmpty())

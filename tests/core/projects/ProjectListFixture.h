@@ -31,7 +31,7 @@ public:
         dispatcher = std::make_shared<CActivityDispatcher>(
             CActivityDispatcher::Deps(user, storage, communicator, availability));
         manager = std::make_shared<CActivityManager>(
-            CActivityManager::Deps(storage, dispatcher, user, proofs, availability));
+            CActivityManager::Deps(storage, dispatcher, user, proofs, availability, database));
         descriptions = std::make_shared<CDescriptionStorageDb>(CDescriptionStorageDb::Deps(user, database));
         activities = std::make_shared<CProjectActivities>(CProjectActivities::Deps(manager, dispatcher));
         projects = std::make_shared<CProjectList>(

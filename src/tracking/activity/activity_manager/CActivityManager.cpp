@@ -1,6 +1,7 @@
 #include "tracking/activity/activity_manager/CActivityManager.h"
 
 #include "core/common/Helpers.h"
+#include "core/database/CAbstractDatabaseManager.h"
 #include "core/logging/Log.h"
 #include "core/user/CUser.h"
 
@@ -174,12 +175,32 @@ void CActivityManager::reset(PN::Api::SUserInfo userInfo)
 {
     if (userInfo.email.isEmpty())
         return;
-    const auto storage = m_deps.get<CAbstractActivityStorage>();
-    storage->prepare(userInfo.email);
     m_activities.clear();
-    const std::vector<DbActivity> rows = storage->loadAll(userInfo.email);
+    // The storage lives on the database thread: its migration and read run
+    // there, and a sign-out or another sign-in before the answer makes the
+    // rows stale.
+    const quint64 generation = ++m_loadGeneration;
+    m_deps.get<CAbstractDatabaseManager>()->runAsync<std::vector<DbActivity>>(
+        this,
+        [weakStorage = std::weak_ptr<CAbstractActivityStorage>(m_deps.get<CAbstractActivityStorage>()),
+         email = userInfo.email] {
+            const auto storage = weakStorage.lock();
+            if (!storage)
+                return std::vector<DbActivity>();
+            storage->prepare(email);
+            return storage->loadAll(email);
+        },
+        [this, generation, userInfo](std::vector<DbActivity> rows) {
+            if (generation == m_loadGeneration)
+                applyLoaded(userInfo, rows);
+        });
+}
+
+void CActivityManager::applyLoaded(const PN::Api::SUserInfo& userInfo, const std::vector<DbActivity>& rows)
+{
+    // An activity created since the read began is newer than its row.
     for (const DbActivity& row : rows)
-        m_activities[row.id] = row;
+        m_activities.try_emplace(row.id, row);
     if (m_activities.empty()) {
         logInfo(QStringLiteral("No activities found in storage for user %1 (%2)").arg(userInfo.email, userInfo.name));
         return;
@@ -194,6 +215,7 @@ void CActivityManager::reset(PN::Api::SUserInfo userInfo)
 
 void CActivityManager::clear()
 {
+    ++m_loadGeneration;
     m_activities.clear();
 }
 
