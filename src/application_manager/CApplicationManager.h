@@ -160,6 +160,7 @@ private:
     void onSignedOff();
     void onAboutToSignIn();
     void onAfterSigningIn(CUser::SignInType signInType);
+    void runAfterSignInRoutine(CUser::SignInType signInType);
     void optimizeDatabaseAfterUpgrade();
     void startDatabaseThread();
     void stopDatabaseThread();
@@ -208,5 +209,7 @@ private:
     QThread m_databaseThread;
     QString m_previousAppVersion;
     bool m_quitHandled = false;
+    // Counts sign-ins and sign-outs: a routine of an earlier one is dropped.
+    quint64 m_signInGeneration = 0;
     bool m_guiEnabled = true;
 };

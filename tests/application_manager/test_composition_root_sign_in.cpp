@@ -130,7 +130,8 @@ private slots:
         QCOMPARE(gets.size(), 1);
         QCOMPARE(gets.first().query.queryItemValue(QStringLiteral("access_token")), token);
         QCOMPARE(workerThread(), m_manager->databaseThread());
-        QCOMPARE(log.count(QStringLiteral("Performing after sign in routine")), 1);
+        // The routine follows the loads of the user's storages on the database thread.
+        QTRY_COMPARE(log.count(QStringLiteral("Performing after sign in routine")), 1);
         QCOMPARE(log.count(QStringLiteral("Checking storage for left over object from the previous session")), 1);
         QCOMPARE(log.count(QStringLiteral("Optimizing database because of upgrade from unknown to %1")
                                .arg(Util::applicationVersion())),

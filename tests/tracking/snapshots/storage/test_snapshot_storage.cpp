@@ -362,8 +362,11 @@ private slots:
 
         m_storage = std::make_unique<CSnapshotStorageDb>(CSnapshotStorageDb::Deps(m_f->database, m_f->user, m_f->proofs));
         QSignalSpy progress(m_storage.get(), &CSnapshotStorageDb::migrationProgress);
+        QSignalSpy loaded(m_storage.get(), &CSnapshotStorageDb::snapshotsChanged);
         LogCapture log;
         m_storage->load(userInfo());
+        // From the database thread the list arrives later.
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
 
         QCOMPARE(log.count(QStringLiteral("Upgrading snapshot table to v2")), version1 ? 1 : 0);
         QCOMPARE(log.count(QStringLiteral("Upgrading snapshot table to v3")), 1);
