@@ -267,9 +267,7 @@ void CUser::onLoginFinished(const SApiRequestResult& result)
     // token is an expired session, not the return from offline work.
     m_reloginAfterOfflineRequired = false;
 
-    m_newPasswordHash = passwordHash;
-    saveUserData();
-    m_newPasswordHash.clear();
+    saveUserData(passwordHash);
 
     const SignInType type = wasOffline ? ReloginFromOffline : Regular;
     emit authenticationProgressChanged(false);
@@ -377,6 +375,7 @@ void CUser::onLogoutFinished(const SApiRequestResult& result)
 
 void CUser::resetSession()
 {
+    ++m_recordGeneration;
     if (m_authenticated) {
         m_authenticated = false;
         emit authenticatedChanged(false);

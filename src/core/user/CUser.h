@@ -124,10 +124,28 @@ private:
     // Local records.
     void loadRememberedEmails();
     void updateLastLogin();
+    // The session's record as saved, with what the stored one held.
+    struct SUserRecord
+    {
+        QString table;
+        QString email;
+        QString name;
+        int id = 0;
+        QByteArray avatar;
+        QString newPasswordHash;
+        QDateTime signedInAt;
+        QByteArray legacyToken;
+        QString storedPasswordHash;
+    };
+
     void createUserDataTable();
-    void saveUserData();
-    void readStoredAvatar();
-    void storeUserRecord();
+    // Creates or upgrades the record's table; any thread.
+    static void prepareUserDataTable(CAbstractDatabaseManager& database, const QString& table);
+    // Merges the stored record into record and writes it with the last
+    // sign-in; on the database thread.
+    static SUserRecord writeUserRecord(CAbstractDatabaseManager& database, SUserRecord record);
+    // An empty newPasswordHash keeps the stored password check.
+    void saveUserData(const QString& newPasswordHash = QString());
     void storeAvatar(QByteArray data);
     void loadStoredUserRecord();
     QString storedPasswordHash(const QString& email) const;
@@ -162,10 +180,12 @@ private:
     // request and kept until its answer; never the password itself.
     uint m_loginRequestId = 0;
     QFuture<QString> m_pendingPasswordHash;
-    QString m_newPasswordHash;
     // What the record held before it is replaced.
     QString m_storedPasswordHash;
     QByteArray m_storedLegacyToken;
+    // Counts record saves and session ends: an older save's read is dropped.
+    quint64 m_recordGeneration = 0;
+    int m_avatarStores = 0;
     // The tokens this session gave the secret store: served from here, also
     // when the store could not take them (never in the clear on disk).
     QHash<QString, QString> m_sessionTokens;

@@ -95,53 +95,79 @@ QString CUser::lastRememberedEmail() const
 
 void CUser::createUserDataTable()
 {
-    const auto db = m_deps.get<CAbstractDatabaseManager>();
     m_userDataTableName = m_userInfo.email + userDataSuffix;
+    prepareUserDataTable(*m_deps.get<CAbstractDatabaseManager>(), m_userDataTableName);
+}
+
+void CUser::prepareUserDataTable(CAbstractDatabaseManager& database, const QString& table)
+{
     // Records of version 1 get the password check's column.
-    if (db->tableExists(m_userDataTableName) && !hasColumn(db->getTableInfo(m_userDataTableName), passwordHashColumn))
-        db->addColumn(m_userDataTableName, passwordHashColumn, QStringLiteral("TEXT"));
-    db->createTable(m_userDataTableName, QStringLiteral("email"), userDataFields, userDataTypes, userDataVersion);
+    if (database.tableExists(table) && !hasColumn(database.getTableInfo(table), passwordHashColumn))
+        database.addColumn(table, passwordHashColumn, QStringLiteral("TEXT"));
+    database.createTable(table, QStringLiteral("email"), userDataFields, userDataTypes, userDataVersion);
 }
 
-void CUser::saveUserData()
+void CUser::saveUserData(const QString& newPasswordHash)
 {
-    createUserDataTable();
-    readStoredAvatar();
-    storeUserRecord();
+    m_userDataTableName = m_userInfo.email + userDataSuffix;
+    // The record is read, merged and written on the database thread, also
+    // when the session ends meanwhile; what it held is kept here unless the
+    // session ended or saved again first.
+    SUserRecord record;
+    record.table = m_userDataTableName;
+    record.email = m_userInfo.email;
+    record.name = m_userInfo.name;
+    record.id = m_userInfo.id;
+    record.avatar = m_avatarData;
+    record.newPasswordHash = newPasswordHash;
+    record.signedInAt = QDateTime::currentDateTime();
+    const quint64 generation = ++m_recordGeneration;
+    const auto database = m_deps.get<CAbstractDatabaseManager>();
+    database->runAsync<SUserRecord>(
+        this,
+        [weakDatabase = std::weak_ptr<CAbstractDatabaseManager>(database), record] {
+            const auto db = weakDatabase.lock();
+            return db ? writeUserRecord(*db, record) : record;
+        },
+        [this, generation, avatarStores = m_avatarStores](SUserRecord written) {
+            m_rememberedEmails.insert(written.email, written.signedInAt);
+            if (generation != m_recordGeneration)
+                return;
+            // An avatar downloaded meanwhile is newer than the stored one.
+            if (avatarStores == m_avatarStores)
+                m_avatarData = written.avatar;
+            m_storedLegacyToken = written.legacyToken;
+            m_storedPasswordHash = written.storedPasswordHash;
+            storeToken();
+        });
 }
 
-void CUser::readStoredAvatar()
+CUser::SUserRecord CUser::writeUserRecord(CAbstractDatabaseManager& database, SUserRecord record)
 {
-    m_storedLegacyToken.clear();
-    m_storedPasswordHash.clear();
+    prepareUserDataTable(database, record.table);
     QVariantList values;
-    m_deps.get<CAbstractDatabaseManager>()->get(m_userDataTableName, QStringLiteral("email"), m_userInfo.email,
-                                                {QStringLiteral("avatar"), QStringLiteral("token"), passwordHashColumn},
-                                                values);
-    if (values.size() < 3)
-        return;
-    if (values.at(0).isValid() && !values.at(0).toByteArray().isNull())
-        m_avatarData = values.at(0).toByteArray();
-    m_storedLegacyToken = values.at(1).toByteArray();
-    m_storedPasswordHash = values.at(2).toString();
-}
-
-void CUser::storeUserRecord()
-{
+    database.get(record.table, QStringLiteral("email"), record.email,
+                 {QStringLiteral("avatar"), QStringLiteral("token"), passwordHashColumn}, values);
+    if (values.size() >= 3) {
+        if (values.at(0).isValid() && !values.at(0).toByteArray().isNull())
+            record.avatar = values.at(0).toByteArray();
+        record.legacyToken = values.at(1).toByteArray();
+        record.storedPasswordHash = values.at(2).toString();
+    }
     // A token of the older scrambled form stays until the secret store holds
     // the session's token.
-    const QString passwordHash = m_newPasswordHash.isEmpty() ? m_storedPasswordHash : m_newPasswordHash;
-    m_deps.get<CAbstractDatabaseManager>()->put(
-        m_userDataTableName, userDataFields,
-        {m_userInfo.email, m_userInfo.name, m_storedLegacyToken.isEmpty() ? QByteArray("", 0) : m_storedLegacyToken,
-         m_avatarData, m_userInfo.id,
-         passwordHash.isEmpty() ? QVariant() : QVariant(passwordHash)});
-    storeToken();
-    updateLastLogin();
+    const QString passwordHash = record.newPasswordHash.isEmpty() ? record.storedPasswordHash : record.newPasswordHash;
+    database.put(record.table, userDataFields,
+                 {record.email, record.name, record.legacyToken.isEmpty() ? QByteArray("", 0) : record.legacyToken,
+                  record.avatar, record.id, passwordHash.isEmpty() ? QVariant() : QVariant(passwordHash)});
+    database.put(usersTable, {QStringLiteral("email"), QStringLiteral("logged")},
+                 {record.email, Util::toIsoStringWithOffset(record.signedInAt)});
+    return record;
 }
 
 void CUser::storeAvatar(QByteArray data)
 {
+    ++m_avatarStores;
     m_avatarData = data;
     m_deps.get<CAbstractDatabaseManager>()->update(m_userDataTableName, QStringLiteral("email"), m_userInfo.email,
                                                    {QStringLiteral("avatar")}, {data}, QString());
