@@ -1,0 +1,117 @@
+// A sign-in through the real composition root while the "Database thread" is
+// busy (a vacuum, a large transaction): the main thread keeps turning, and
+// once the database thread is free the user's data is loaded as before.
+#include "core/projects/CAbstractDescriptionStorage.h"
+#include "core/projects/CAbstractProjectList.h"
+#include "core/projects/CAbstractWorkLog.h"
+#include "core/projects/refresh/CAbstractProjectListUpdater.h"
+#include "core/settings/SettingIds.h"
+#include "support/AppFixture.h"
+#include "support/DatabaseThreadHold.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace PN::Test;
+
+namespace {
+
+constexpr qint64 kGapLimitMs = 100;
+
+// The longest time between two turns of a 20 ms timer on the main thread.
+class CMainThreadBeat
+{
+public:
+    CMainThreadBeat()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longestGap = std::max(m_longestGap, m_sinceLast.restart());
+        });
+        m_sinceLast.start();
+        m_timer.start(20);
+    }
+
+    qint64 longestGap() const { return std::max(m_longestGap, m_sinceLast.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longestGap = 0;
+};
+
+std::vector<PN::Api::ActivityId> sorted(std::vector<PN::Api::ActivityId> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+class TestSignInDatabaseBusy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signInWhileDatabaseThreadIsBusy()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        const auto workLog = app.manager->workLog();
+        const auto activities = app.manager->activityManager();
+        const auto descriptions = app.manager->descriptionStorage();
+        const auto projects = app.manager->projectList();
+
+        // A first session leaves a work log, an activity and a description.
+        app.signIn();
+        app.manager->projectListUpdater()->forceUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(projects->contains(projectId), 20000);
+        workLog->insertItem(projectId, 300, QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 600));
+        descriptions->addDescription(projectId, QStringLiteral("Lunar module"));
+        const PN::Api::ActivityId activityId = activities->createActivity(projectId, QStringLiteral("Lunar module"), false);
+        activities->finishActivity(activityId);
+        const PN::Common::ProjectLogList logBefore = workLog->items();
+        QCOMPARE(logBefore.size(), size_t(1));
+        // The database thread has written everything before the sign-out.
+        QObject context;
+        bool written = false;
+        app.manager->databaseManager()->runJob(&context, [] {}, [&written] { written = true; });
+        QTRY_VERIFY(written);
+        const auto idsBefore = sorted(activities->activityIds());
+        QVERIFY(!idsBefore.empty());
+        app.signOut();
+        QVERIFY(workLog->items().empty());
+        QVERIFY(activities->activityIds().empty());
+
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(3));
+        QVERIFY(hold.waitUntilHeld());
+        // A sign-in with the remembered token: a password sign-in waits for its
+        // password check, which is no database matter.
+        app.settings->setting(PN::Core::Settings::RememberedAccessToken)
+            ->setValue(app.backend->issueToken(app.userId));
+        const auto user = app.manager->user();
+        QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
+        CMainThreadBeat beat;
+        user->tryUsingRememberedAccessToken();
+        QVERIFY(signedIn.wait(20000));
+        // Let the main thread turn a while longer with the database thread still held.
+        QElapsedTimer heldFor;
+        heldFor.start();
+        QTRY_VERIFY(heldFor.elapsed() > 300);
+        const qint64 gap = beat.longestGap();
+        hold.release();
+        QVERIFY2(gap <= kGapLimitMs,
+                 qPrintable(QStringLiteral("the main thread stalled for %1 ms during the sign-in").arg(gap)));
+
+        QTRY_COMPARE(workLog->items(), logBefore);
+        QTRY_COMPARE(sorted(activities->activityIds()), idsBefore);
+        QTRY_COMPARE(descriptions->descriptions(projectId), std::vector<QString>{QStringLiteral("Lunar module")});
+        QVERIFY(!app.manager->errorHandler()->hasFatalError());
+    }
+};
+
+QTEST_MAIN(TestSignInDatabaseBusy)
+#include "test_sign_in_database_busy.moc"
