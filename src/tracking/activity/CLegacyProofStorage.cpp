@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 // The stream format the older versions wrote (Qt 5.6).
@@ -136,8 +138,16 @@ void CLegacyProofStorage::sendActivityUpdates(const Activities& activities)
         logInfo(QStringLiteral("Updating legacy activity %1 end time to %2")
                     .arg(id)
                     .arg(activity.endTime.toString(Qt::TextDate)));
-        auto* request = new CUpdateActivityTrackingDataRequest(activity, true);
-        communicator->sendRequest(request, 40000);
+        // Called by the migration on the database thread: the communicator
+        // takes the request on its own thread.
+        auto request = std::make_unique<CUpdateActivityTrackingDataRequest>(activity, true);
+        request->moveToThread(communicator->thread());
+        QMetaObject::invokeMethod(
+            communicator.get(),
+            [communicator = communicator.get(), owned = std::move(request)]() mutable {
+                communicator->sendRequest(owned.release(), 40000);
+            },
+            Qt::AutoConnection);
     }
 }
 
