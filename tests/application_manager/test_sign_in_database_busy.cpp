@@ -8,6 +8,7 @@
 #include "core/settings/SettingIds.h"
 #include "support/AppFixture.h"
 #include "support/DatabaseThreadHold.h"
+#include "support/LogCapture.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,17 @@ std::vector<PN::Api::ActivityId> sorted(std::vector<PN::Api::ActivityId> ids)
     return ids;
 }
 
+// A sign-in with the remembered token: a password sign-in waits for its
+// password check, which is no database matter.
+void signInWithToken(AppFixture& app)
+{
+    app.settings->setting(PN::Core::Settings::RememberedAccessToken)->setValue(app.backend->issueToken(app.userId));
+    const auto user = app.manager->user();
+    QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
+    user->tryUsingRememberedAccessToken();
+    QVERIFY(signedIn.wait(20000));
+}
+
 } // namespace
 
 class TestSignInDatabaseBusy : public QObject
@@ -76,10 +88,7 @@ private slots:
         const PN::Common::ProjectLogList logBefore = workLog->items();
         QCOMPARE(logBefore.size(), size_t(1));
         // The database thread has written everything before the sign-out.
-        QObject context;
-        bool written = false;
-        app.manager->databaseManager()->runJob(&context, [] {}, [&written] { written = true; });
-        QTRY_VERIFY(written);
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
         const auto idsBefore = sorted(activities->activityIds());
         QVERIFY(!idsBefore.empty());
         app.signOut();
@@ -88,15 +97,8 @@ private slots:
 
         CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(3));
         QVERIFY(hold.waitUntilHeld());
-        // A sign-in with the remembered token: a password sign-in waits for its
-        // password check, which is no database matter.
-        app.settings->setting(PN::Core::Settings::RememberedAccessToken)
-            ->setValue(app.backend->issueToken(app.userId));
-        const auto user = app.manager->user();
-        QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
         CMainThreadBeat beat;
-        user->tryUsingRememberedAccessToken();
-        QVERIFY(signedIn.wait(20000));
+        signInWithToken(app);
         // Let the main thread turn a while longer with the database thread still held.
         QElapsedTimer heldFor;
         heldFor.start();
@@ -110,6 +112,36 @@ private slots:
         QTRY_COMPARE(sorted(activities->activityIds()), idsBefore);
         QTRY_COMPARE(descriptions->descriptions(projectId), std::vector<QString>{QStringLiteral("Lunar module")});
         QVERIFY(!app.manager->errorHandler()->hasFatalError());
+    }
+
+    // A sign-out before the database thread answered: nothing of the ended
+    // session is taken in, and its after-sign-in routine does not run.
+    void signOutBeforeTheLoadsAnswered()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        const auto workLog = app.manager->workLog();
+        const auto activities = app.manager->activityManager();
+        app.signIn();
+        workLog->insertItem(projectId, 300, QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 600));
+        activities->finishActivity(activities->createActivity(projectId, QStringLiteral("Lunar module"), false));
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        app.signOut();
+
+        LogCapture log;
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(10));
+        QVERIFY(hold.waitUntilHeld());
+        signInWithToken(app);
+        app.signOut();
+        hold.release();
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+
+        QVERIFY(workLog->items().empty());
+        QVERIFY(activities->activityIds().empty());
+        QCOMPARE(log.count(QStringLiteral("Performing after sign in routine")), 0);
+        // The rows themselves were read on the database thread all the same.
+        QCOMPARE(log.count(QStringLiteral("Loading project list cache")), 1);
     }
 };
 

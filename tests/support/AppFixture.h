@@ -10,6 +10,7 @@
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 #include "core/settings/CSecretServiceStore.h"
+#include "support/DatabaseThreadHold.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/SecretsLoaded.h"
@@ -63,6 +64,8 @@ public:
         QSignalSpy done(user.get(), &CUser::afterSigningIn);
         user->signIn(email, password);
         QVERIFY(done.wait(20000));
+        // The user's storages load on the database thread.
+        QVERIFY(waitForDatabaseThread(*manager->databaseManager()));
     }
 
     void signOut()

@@ -4,6 +4,7 @@
 #include "core/database/CAbstractDatabaseManager.h"
 
 #include <QObject>
+#include <QTest>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,17 @@
 #include <mutex>
 
 namespace PN::Test {
+
+// Returns once the database thread served everything posted before and its
+// answers reached this thread (loads of a sign-in, for one); false after
+// timeoutMs.
+inline bool waitForDatabaseThread(CAbstractDatabaseManager& database, int timeoutMs = 20000)
+{
+    QObject context;
+    bool served = false;
+    database.runJob(&context, [] {}, [&served] { served = true; });
+    return QTest::qWaitFor([&served] { return served; }, timeoutMs);
+}
 
 class CDatabaseThreadHold
 {

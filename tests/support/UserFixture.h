@@ -17,6 +17,7 @@
 #include "core/user/CUser.h"
 #include "support/CRecordingErrorHandler.h"
 #include "support/CTestAvailabilityChecker.h"
+#include "support/DatabaseThreadHold.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/SecretsLoaded.h"
@@ -102,7 +103,8 @@ public:
     {
         QSignalSpy done(user.get(), &CUser::afterSigningIn);
         user->signIn(email, password);
-        return done.wait(timeoutMs) || done.count() > 0;
+        // The user's storages load on the database thread, when it runs.
+        return (done.wait(timeoutMs) || done.count() > 0) && waitForDatabaseThread(*database, timeoutMs);
     }
 
     QTemporaryDir dir;
