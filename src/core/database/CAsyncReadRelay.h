@@ -10,4 +10,6 @@ class CAsyncReadRelay : public QObject
 
 signals:
     void ready();
+    // Steps of a long job, reported while it runs.
+    void progress(int current, int total);
 };

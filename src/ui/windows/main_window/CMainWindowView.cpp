@@ -28,7 +28,6 @@
 #include "ui/windows/main_window/manual_time_entry/CManualTimeEntryPage.h"
 #include "ui/windows/main_window/project_list/CProjectListPage.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -234,8 +233,7 @@ void CMainWindowView::onMigrationProgress(uint current, uint total)
             m_optimizationWindow = new COptimizationWindow(this);
             stopwatch.start();
         }
-        // The migration runs on this thread: keep painting, but let nothing be started meanwhile.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+        // The migration runs on the database thread: this one keeps painting.
         return;
     }
     removeOverlay();
