@@ -534,6 +534,79 @@ private slots:
         QVERIFY(m_storage->snapshots().empty());
     }
 
+    // A shot taken between sign-in and the delivery of the load must not be
+    // lost: it is written once the storage is loaded and keeps its id, which a
+    // review may hold; the stored snapshot with that id takes another.
+    void snapshotTakenWhileLoadingIsStored()
+    {
+        reload();
+        Snapshot stored = snapshot(1, 7);
+        m_storage->add(stored);
+        m_f->moveToDatabaseThread();
+        m_storage = std::make_unique<CSnapshotStorageDb>(CSnapshotStorageDb::Deps(m_f->database, m_f->user, m_f->proofs));
+        CDatabaseThreadHold hold(db());
+        QVERIFY(hold.waitUntilHeld());
+        m_storage->load(userInfo());
+
+        Snapshot taken = snapshot(1, 9, State::WaitingForBoth);
+        taken.screenshotBytes.clear();
+        taken.camerashotBytes.clear();
+        m_storage->add(taken);
+        Snapshot& listed = m_storage->snapshots().back();
+        listed.screenshotBytes = {QByteArray("late png")};
+        m_storage->update(listed, false, true);
+        listed.camerashotBytes = QByteArray("late jpeg");
+        listed.state = State::QueuedForUpload;
+        m_storage->update(listed, true, false);
+        // The manager lets the bytes go once they count as stored.
+        listed.screenshotBytes.clear();
+        listed.camerashotBytes.clear();
+        m_storage->update(listed, false, false);
+
+        LogCapture log;
+        hold.release();
+        QTRY_COMPARE_WITH_TIMEOUT(ids().size(), 2, 10000);
+        QCOMPARE(ids(), (QList<int>{2, 1}));
+        QCOMPARE(m_storage->snapshots().front().activityId, 7);
+        QCOMPARE(log.count(QStringLiteral("Stored snapshot 1, taken while the snapshot storage was loading")), 1);
+
+        reload();
+        QVERIFY(waitForDatabaseThread(db()));
+        QCOMPARE(ids(), (QList<int>{1, 2})); // in the order of the ids
+        for (const Snapshot& loaded : m_storage->snapshots()) {
+            const bool late = loaded.activityId == 9;
+            QCOMPARE(loaded.state, late ? State::QueuedForUpload : State::Uploaded);
+            std::optional<Snapshot> read;
+            m_storage->loadSnapshotBytesAsync(this, loaded, [&read](Snapshot& s) { read = s; });
+            QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 10000);
+            QCOMPARE(read->screenshotBytes, late ? QList<QByteArray>{QByteArray("late png")}
+                                                 : snapshot(1, 7).screenshotBytes);
+            QCOMPARE(read->camerashotBytes, late ? QByteArray("late jpeg") : QByteArray("jpeg 1"));
+        }
+    }
+
+    // Only a session that ended first drops it, saying so.
+    void snapshotTakenWhileLoadingGoesWithTheSession()
+    {
+        m_f->moveToDatabaseThread();
+        m_storage = std::make_unique<CSnapshotStorageDb>(CSnapshotStorageDb::Deps(m_f->database, m_f->user, m_f->proofs));
+        CDatabaseThreadHold hold(db());
+        QVERIFY(hold.waitUntilHeld());
+        m_storage->load(userInfo());
+        Snapshot taken = snapshot(4, 9);
+        m_storage->add(taken);
+
+        LogCapture log;
+        emit m_f->user->signedOff();
+        hold.release();
+        QVERIFY(waitForDatabaseThread(db()));
+        QCOMPARE(log.count(QStringLiteral("Snapshot 4 dropped: the session ended before the snapshot storage was loaded")),
+                 1);
+        QVERIFY(m_storage->snapshots().empty());
+        QCOMPARE(rowCount(Table), 0);
+        QCOMPARE(rowCount(Blobs), 0);
+    }
+
     void emptyAddressLoadsNothing()
     {
         m_storage = std::make_unique<CSnapshotStorageDb>(CSnapshotStorageDb::Deps(m_f->database, m_f->user, m_f->proofs));
