@@ -114,6 +114,41 @@ private slots:
         QVERIFY(!app.manager->errorHandler()->hasFatalError());
     }
 
+    // A list from the server before the cache of an earlier run was read:
+    // the changed requirements are announced all the same, once it is in.
+    void listBeforeTheCacheStillAnnouncesChangedRequirements()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        app.signIn();
+        app.manager->projectListUpdater()->forceUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(app.manager->projectList()->contains(projectId), 20000);
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        app.signOut();
+        app.quit();
+        app.backend->setTrackingRequirements(projectId, {{QStringLiteral("screenshots"), true},
+                                                         {QStringLiteral("screenshots_interval"), 5}});
+        app.start();
+        const auto projects = app.manager->projectList();
+
+        QSignalSpy changed(projects.get(), &CAbstractProjectList::trackingRequirementsChanged);
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(10));
+        QVERIFY(hold.waitUntilHeld());
+        QSignalSpy received(projects.get(), &CAbstractProjectList::projectListReceived);
+        signInWithToken(app);
+        app.manager->projectListUpdater()->forceUpdate();
+        QVERIFY(received.wait(20000) || received.count() > 0);
+        hold.release();
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), projectId);
+        QCOMPARE(changed.at(0).at(1).value<PN::Api::STrackingRequirements>().screenshotsInterval, 5);
+        // The list from the server stays the one offered and cached.
+        QVERIFY(projects->contains(projectId));
+    }
+
     // A sign-out before the database thread answered: nothing of the ended
     // session is taken in, and its after-sign-in routine does not run.
     void signOutBeforeTheLoadsAnswered()

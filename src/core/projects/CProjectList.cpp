@@ -381,6 +381,7 @@ void CProjectList::clear()
     ++m_cacheGeneration;
     m_cacheLoading = false;
     m_offlineListAfterCache = false;
+    m_serverListBeforeCache = false;
     m_items.clear();
     m_editRequestCount = 0;
     m_getProjectListInProgress = false;

@@ -94,6 +94,8 @@ private:
     bool m_cacheLoading = false;
     // An offline list was asked for while the cache was being read.
     bool m_offlineListAfterCache = false;
+    // A list came from the server while the cache was being read.
+    bool m_serverListBeforeCache = false;
     // Projects a create found missing; checked against the next received list.
     QList<PN::Api::ProjectId> m_projectsToCheck;
 };

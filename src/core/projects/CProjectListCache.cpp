@@ -72,8 +72,8 @@ void CProjectList::loadCachedProjects(PN::Api::SUserInfo userInfo)
     if (userInfo.email.isEmpty())
         return;
     m_cacheTableName = userInfo.email + QStringLiteral("_project_list_cache");
-    // Read on the database thread; a sign-out, another sign-in or a list
-    // from the server before the answer makes it stale.
+    // Read on the database thread; a sign-out or another sign-in before the
+    // answer makes it stale.
     const quint64 generation = ++m_cacheGeneration;
     m_cacheLoading = true;
     const auto database = m_deps.get<CAbstractDatabaseManager>();
@@ -91,7 +91,12 @@ void CProjectList::loadCachedProjects(PN::Api::SUserInfo userInfo)
             if (generation != m_cacheGeneration)
                 return;
             m_cacheLoading = false;
-            m_cachedProjects = std::move(cached);
+            // A list from the server came first: it stays, compared with the
+            // cache it replaces as it would have been on arrival.
+            if (std::exchange(m_serverListBeforeCache, false))
+                checkForChangedRequirements(std::move(cached), m_cachedProjects);
+            else
+                m_cachedProjects = std::move(cached);
             if (std::exchange(m_offlineListAfterCache, false) && !hasOfflineProjectFirst())
                 emitOfflineProjectList();
         });
@@ -130,11 +135,13 @@ ProjectList CProjectList::readCache(CAbstractDatabaseManager& database, const QS
 
 void CProjectList::updateProjectListCache(ProjectList newProjectList)
 {
-    checkForChangedRequirements(m_cachedProjects, newProjectList);
+    // While the cache is being read, the newest list is compared with it
+    // when it arrives.
+    if (m_cacheLoading)
+        m_serverListBeforeCache = true;
+    else
+        checkForChangedRequirements(m_cachedProjects, newProjectList);
     m_cachedProjects = newProjectList;
-    // A cache still being read is older than this list.
-    if (std::exchange(m_cacheLoading, false))
-        ++m_cacheGeneration;
     if (m_cacheTableName.isEmpty())
         return;
     QList<QVariantList> rows;
