@@ -149,6 +149,39 @@ private slots:
         QVERIFY(projects->contains(projectId));
     }
 
+    // A list from the server before the activities were read: the offline
+    // work they hold still puts the offline project at the head.
+    void listBeforeTheActivitiesStillShowsOfflineWork()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        const auto activities = app.manager->activityManager();
+        const auto projects = app.manager->projectList();
+        app.signIn();
+        activities->finishActivity(activities->createActivity(-1, QStringLiteral("Offline notes"), false));
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        app.signOut();
+
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(10));
+        QVERIFY(hold.waitUntilHeld());
+        QSignalSpy received(projects.get(), &CAbstractProjectList::projectListReceived);
+        // The pages showing the stored time learn that it changed.
+        QSignalSpy durations(activities.get(), &CAbstractActivityManager::storedDurationChanged);
+        signInWithToken(app);
+        app.manager->projectListUpdater()->forceUpdate();
+        QVERIFY(received.wait(20000) || received.count() > 0);
+        QVERIFY(projects->contains(projectId));
+        QCOMPARE(durations.count(), 0);
+        hold.release();
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+
+        QVERIFY(activities->hasOfflineActivities());
+        QVERIFY(durations.count() > 0);
+        QCOMPARE(projects->items().value(0).id, -1);
+        QVERIFY(projects->contains(projectId));
+    }
+
     // A sign-out before the database thread answered: nothing of the ended
     // session is taken in, and its after-sign-in routine does not run.
     void signOutBeforeTheLoadsAnswered()

@@ -22,6 +22,8 @@ public:
 
 signals:
     void offlineDataMerged(PN::Api::ProjectId projectId);
+    // The user's stored activities were taken in after a sign-in.
+    void activitiesLoaded();
     // Emitted on the database thread: receivers on other threads queue it.
     void projectDeleted(PN::Api::ProjectId projectId);
 };

@@ -56,6 +56,8 @@ CProjectList::CProjectList(const Deps& deps) : m_deps(deps)
     const auto activities = m_deps.get<CAbstractProjectActivities>();
     connect(activities.get(), &CAbstractProjectActivities::offlineDataMerged, this,
             &CProjectList::removeOfflineProject);
+    connect(activities.get(), &CAbstractProjectActivities::activitiesLoaded, this,
+            &CProjectList::onActivitiesLoaded);
     // The dispatcher lives on the database thread: queued.
     connect(activities.get(), &CAbstractProjectActivities::projectDeleted, this, &CProjectList::onProjectDeleted,
             Qt::QueuedConnection);
@@ -152,6 +154,17 @@ void CProjectList::onAvailabilityChanged(bool available)
         removeOfflineProject();
     else if (!hasOfflineProjectFirst())
         emitOfflineProjectList();
+}
+
+void CProjectList::onActivitiesLoaded()
+{
+    // A list from the server taken in before saw no offline work.
+    if (!m_projectListReceived || hasOfflineProjectFirst()
+        || !m_deps.get<CAbstractProjectActivities>()->hasOfflineActivities())
+        return;
+    m_items.prepend(offlineProject());
+    emit itemsChanged(m_items);
+    emit countChanged(count());
 }
 
 void CProjectList::removeOfflineProject()

@@ -63,6 +63,7 @@ private slots:
     void requestProjectList();
     void clear();
     void emitOfflineProjectList();
+    void onActivitiesLoaded();
     void loadCachedProjects(PN::Api::SUserInfo userInfo);
     void updateProjectListCache(PN::Api::ProjectList newProjectList);
     void checkForChangedRequirements(PN::Api::ProjectList oldList, PN::Api::ProjectList newList);

@@ -9,6 +9,8 @@ CProjectActivities::CProjectActivities(const Deps& deps) : m_deps(deps)
 {
     connect(m_deps.get<CAbstractActivityManager>().get(), &CAbstractActivityManager::offlineDataMerged, this,
             &CAbstractProjectActivities::offlineDataMerged);
+    connect(m_deps.get<CAbstractActivityManager>().get(), &CAbstractActivityManager::activitiesLoaded, this,
+            &CAbstractProjectActivities::activitiesLoaded);
     // Passed on in the dispatcher's thread; the receivers choose how to queue it.
     connect(m_deps.get<CAbstractActivityDispatcher>().get(), &CAbstractActivityDispatcher::projectDeleted, this,
             &CAbstractProjectActivities::projectDeleted, Qt::DirectConnection);

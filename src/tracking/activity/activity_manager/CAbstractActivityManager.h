@@ -55,4 +55,6 @@ signals:
     void offlineWorkItemAdded(PN::Api::ProjectId projectId, qlonglong seconds, QDateTime startTime);
     void offlineDataMerged(PN::Api::ProjectId projectId);
     void storedDurationChanged();
+    // The user's stored activities were taken in after a sign-in.
+    void activitiesLoaded();
 };

@@ -201,12 +201,20 @@ void CActivityManager::applyLoaded(const PN::Api::SUserInfo& userInfo, const std
     // An activity created since the read began is newer than its row.
     for (const DbActivity& row : rows)
         m_activities.try_emplace(row.id, row);
+    logLoaded(userInfo, rows.size());
+    // What was read before the delivery saw no stored activities.
+    emit activitiesLoaded();
+    emit storedDurationChanged();
+}
+
+void CActivityManager::logLoaded(const PN::Api::SUserInfo& userInfo, size_t rowCount) const
+{
     if (m_activities.empty()) {
         logInfo(QStringLiteral("No activities found in storage for user %1 (%2)").arg(userInfo.email, userInfo.name));
         return;
     }
     QVariantList parts{QStringLiteral("Loaded %1 %2 from database for user %3 (%4)")
-                           .arg(rows.size())
+                           .arg(rowCount)
                            .arg(plural(m_activities.size(), "activity", "activities"), userInfo.email, userInfo.name)};
     for (const auto& [id, row] : m_activities)
         parts.append(QString::number(id));
