@@ -182,6 +182,37 @@ private slots:
         QVERIFY(projects->contains(projectId));
     }
 
+    // Work recorded before the work log was read (a tracking started and
+    // stopped at once) is added to what the table holds, and written.
+    void workBeforeTheWorkLogIsReadIsKept()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        const auto workLog = app.manager->workLog();
+        app.signIn();
+        const QDateTime started = QDateTime::currentDateTime();
+        workLog->insertItem(projectId, 300, started);
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        app.signOut();
+
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(10));
+        QVERIFY(hold.waitUntilHeld());
+        signInWithToken(app);
+        workLog->insertItem(projectId, 120, started);
+        hold.release();
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        QCOMPARE(workLog->items().size(), size_t(1));
+        QCOMPARE(workLog->items().front().workedSeconds, 420);
+
+        // Written: the next session reads it back.
+        app.signOut();
+        signInWithToken(app);
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        QCOMPARE(workLog->items().size(), size_t(1));
+        QCOMPARE(workLog->items().front().workedSeconds, 420);
+    }
+
     // A sign-out before the database thread answered: nothing of the ended
     // session is taken in, and its after-sign-in routine does not run.
     void signOutBeforeTheLoadsAnswered()

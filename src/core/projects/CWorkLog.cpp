@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 using PN::Common::ProjectLogList;
 using PN::Common::SProjectLogItem;
@@ -61,6 +62,8 @@ int CWorkLog::count() const { return int(m_items.size()); }
 
 void CWorkLog::insertItem(PN::Api::ProjectId id, int secondsWorked, QDateTime sessionStart)
 {
+    if (m_loading)
+        m_insertedWhileLoading.push_back({id, sessionStart, secondsWorked});
     auto found = std::find_if(m_items.begin(), m_items.end(),
                               [id](const SProjectLogItem& entry) { return entry.projectId == id; });
     if (found != m_items.end()) {
@@ -91,6 +94,10 @@ void CWorkLog::load(PN::Api::SUserInfo userInfo)
     // Read on the database thread; a sign-out or another sign-in before the
     // answer makes it stale.
     const quint64 generation = ++m_loadGeneration;
+    // Nothing is written before the table is read: not into the last user's.
+    m_tableName.clear();
+    m_loading = true;
+    m_insertedWhileLoading.clear();
     const QString table = userInfo.email + QStringLiteral("_work_log");
     const QString legacyTable = userInfo.email + QStringLiteral("_worklog");
     const auto database = m_deps.get<CAbstractDatabaseManager>();
@@ -114,7 +121,13 @@ void CWorkLog::load(PN::Api::SUserInfo userInfo)
                     parts.append(itemText(entry));
                 logMessage(LogLevel::Info, parts);
             }
-            emit itemsChanged(items());
+            m_loading = false;
+            const ProjectLogList inserted = std::exchange(m_insertedWhileLoading, {});
+            if (inserted.empty())
+                emit itemsChanged(items());
+            // Each emits the change and writes the table.
+            for (const SProjectLogItem& entry : inserted)
+                insertItem(entry.projectId, entry.workedSeconds, entry.lastWorked);
         });
 }
 
@@ -186,6 +199,11 @@ void CWorkLog::write(CAbstractDatabaseManager& database, const QString& table, c
 void CWorkLog::onSignedOff()
 {
     ++m_loadGeneration;
+    if (!m_insertedWhileLoading.empty())
+        logWarning(QStringLiteral("Work log: %1 entries dropped, the session ended before the work log was read")
+                       .arg(m_insertedWhileLoading.size()));
+    m_loading = false;
+    m_insertedWhileLoading.clear();
     m_items.clear();
 }
 

@@ -56,4 +56,7 @@ private:
     quint64 m_loadGeneration = 0;
     PN::Common::ProjectLogList m_items;
     QString m_tableName;
+    // Work recorded while the table is read: applied again to what it holds.
+    bool m_loading = false;
+    PN::Common::ProjectLogList m_insertedWhileLoading;
 };
