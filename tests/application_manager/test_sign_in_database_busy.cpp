@@ -213,6 +213,39 @@ private slots:
         QCOMPARE(workLog->items().front().workedSeconds, 420);
     }
 
+    // A description entered before the stored ones were read joins them; the
+    // table keeps both.
+    void descriptionBeforeTheStoredOnesAreReadJoinsThem()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        const auto descriptions = app.manager->descriptionStorage();
+        app.signIn();
+        descriptions->addDescription(projectId, QStringLiteral("Lunar module"));
+        descriptions->addDescription(projectId + 1, QStringLiteral("Gemini"));
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        app.signOut();
+
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(10));
+        QVERIFY(hold.waitUntilHeld());
+        signInWithToken(app);
+        descriptions->addDescription(projectId, QStringLiteral("Command module"));
+        descriptions->addDescription(projectId, QStringLiteral("Lunar module"));
+        hold.release();
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        const std::vector<QString> expected{QStringLiteral("Lunar module"), QStringLiteral("Command module")};
+        QCOMPARE(descriptions->descriptions(projectId), expected);
+        QCOMPARE(descriptions->descriptions(projectId + 1), std::vector<QString>{QStringLiteral("Gemini")});
+
+        // Written: the next session reads them back.
+        app.signOut();
+        signInWithToken(app);
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        QCOMPARE(descriptions->descriptions(projectId), expected);
+        QCOMPARE(descriptions->descriptions(projectId + 1), std::vector<QString>{QStringLiteral("Gemini")});
+    }
+
     // A sign-out before the database thread answered: nothing of the ended
     // session is taken in, and its after-sign-in routine does not run.
     void signOutBeforeTheLoadsAnswered()

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <utility>
 
 using PN::Descriptions::EntryList;
 using PN::Descriptions::SDescriptionEntry;
@@ -184,6 +185,7 @@ void CDescriptionStorageDb::onSignedIn()
     // Read on the database thread; a sign-out or another sign-in before the
     // answer makes it stale.
     const quint64 generation = ++m_loadGeneration;
+    m_loading = true;
     const auto database = m_deps.get<CAbstractDatabaseManager>();
     database->runAsync<SLoaded>(
         this,
@@ -208,6 +210,8 @@ void CDescriptionStorageDb::onSignedIn()
 
 void CDescriptionStorageDb::apply(const SLoaded& loaded)
 {
+    m_loading = false;
+    const Records entered = std::exchange(m_projects, {});
     for (const auto& [projectId, texts] : loaded.legacy) {
         SProjectRecord& record = m_projects[projectId];
         for (const SDescriptionEntry& entry : texts) {
@@ -220,13 +224,38 @@ void CDescriptionStorageDb::apply(const SLoaded& loaded)
     }
     for (const auto& [projectId, record] : loaded.stored)
         m_projects[projectId] = record;
-    if (loaded.converted)
+    for (const auto& [projectId, record] : entered)
+        mergeEntered(m_projects[projectId], record.entries);
+    if (loaded.converted || !entered.empty())
         save();
+}
+
+void CDescriptionStorageDb::mergeEntered(SProjectRecord& record, const EntryList& entered)
+{
+    EntryList& entries = record.entries;
+    for (const SDescriptionEntry& entry : entered) {
+        const auto same = std::find_if(entries.begin(), entries.end(),
+                                       [&entry](const SDescriptionEntry& e) { return e.text == entry.text; });
+        if (same == entries.end()) {
+            entries.push_back(entry);
+            continue;
+        }
+        same->useCount += entry.useCount;
+        same->lastUsed = std::max(same->lastUsed, entry.lastUsed);
+    }
+    while (entries.size() > size_t(kMaxEntriesPerProject)) {
+        entries.erase(std::min_element(entries.begin(), entries.end(),
+                                       [](const SDescriptionEntry& a, const SDescriptionEntry& b) {
+                                           return a.lastUsed < b.lastUsed;
+                                       }));
+    }
+    sortAndMark(record);
 }
 
 void CDescriptionStorageDb::onSignedOff()
 {
     ++m_loadGeneration;
+    m_loading = false;
     m_projects.clear();
     // Until the next sign-in there is no table; the last user's stays as it is.
     m_tableName.clear();
@@ -288,7 +317,7 @@ CDescriptionStorageDb::Records CDescriptionStorageDb::read(CAbstractDatabaseMana
 
 void CDescriptionStorageDb::save()
 {
-    if (m_tableName.isEmpty())
+    if (m_tableName.isEmpty() || m_loading)
         return;
     // The function runs later on the database thread: it gets the rows as
     // they are now, never the live map.

@@ -62,6 +62,8 @@ private:
     void onSignedIn();
     void onSignedOff();
     void apply(const SLoaded& loaded);
+    // Adds what was entered while the table was read to its record.
+    static void mergeEntered(SProjectRecord& record, const PN::Descriptions::EntryList& entered);
     // On the database thread, touching no member.
     static bool convertLegacyTables(CAbstractDatabaseManager& database, const QString& email, qint64 time,
                                     Legacy& legacy);
@@ -76,6 +78,9 @@ private:
     Deps m_deps;
     Records m_projects;
     quint64 m_loadGeneration = 0;
+    // The table is being read: what is entered meanwhile stays in memory
+    // (a write would replace the table) and is merged into what it holds.
+    bool m_loading = false;
     QString m_tableName;
     std::unordered_map<PN::Api::ProjectId, qint64> m_emptyDescriptionTimes;
     QString m_emptyDescriptionsEmail;
