@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 using namespace PN::Test;
 
@@ -111,6 +112,51 @@ private slots:
         QTRY_COMPARE(workLog->items(), logBefore);
         QTRY_COMPARE(sorted(activities->activityIds()), idsBefore);
         QTRY_COMPARE(descriptions->descriptions(projectId), std::vector<QString>{QStringLiteral("Lunar module")});
+        QVERIFY(!app.manager->errorHandler()->hasFatalError());
+    }
+
+    // An offline sign-in reads the record and checks the password on the
+    // database thread: the main thread keeps turning while it is held, and
+    // the session opens with the stored user's data once it is free.
+    void offlineSignInWhileDatabaseThreadIsBusy()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        const auto user = app.manager->user();
+        const auto workLog = app.manager->workLog();
+        app.signIn();
+        workLog->insertItem(projectId, 300, QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 600));
+        const PN::Common::ProjectLogList logBefore = workLog->items();
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        app.signOut();
+
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(3));
+        QVERIFY(hold.waitUntilHeld());
+        CMainThreadBeat beat;
+        QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
+        std::optional<bool> outcome;
+        user->signInOfflineUser(app.email, app.password,
+                                [&outcome](bool opened, const QString&) { outcome = opened; });
+        QElapsedTimer heldFor;
+        heldFor.start();
+        QTRY_VERIFY(heldFor.elapsed() > 300);
+        const qint64 gap = beat.longestGap();
+        const bool answeredWhileHeld = outcome.has_value();
+        hold.release();
+        QVERIFY2(gap <= kGapLimitMs,
+                 qPrintable(QStringLiteral("the main thread stalled for %1 ms during the sign-in").arg(gap)));
+        QVERIFY(!answeredWhileHeld);
+
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        QVERIFY(*outcome);
+        QCOMPARE(signedIn.count(), 1);
+        QVERIFY(user->isAuthenticated());
+        QVERIFY(user->isOffline());
+        QCOMPARE(user->email(), app.email);
+        QCOMPARE(user->userInfo().name, QStringLiteral("Margaret"));
+        QCOMPARE(user->userId(), app.userId);
+        QTRY_COMPARE(workLog->items(), logBefore);
         QVERIFY(!app.manager->errorHandler()->hasFatalError());
     }
 

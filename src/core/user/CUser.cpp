@@ -99,6 +99,7 @@ uint CUser::send(CAbstractApiRequest* request)
 
 void CUser::signIn(QString username, QString password)
 {
+    ++m_signInGeneration;
     emit signInRequested();
     m_authenticationInProgress = true;
     emit authenticationProgressChanged(true);
@@ -121,6 +122,7 @@ void CUser::tryUsingRememberedAccessToken()
     m_accessToken = m_deps.get<CAbstractSettingList>()->setting(RememberedAccessToken)->value().toString();
     if (m_accessToken.isEmpty())
         return;
+    ++m_signInGeneration;
     emit signInRequested();
     m_authenticationInProgress = true;
     m_getUserInfoInProgress = true;
@@ -149,34 +151,66 @@ void CUser::refreshUserInfo(bool apiServerAvailable)
     send(request);
 }
 
-bool CUser::canSignInOffline(const QString& email) const
+void CUser::canSignInOffline(const QString& email, QObject* context, std::function<void(bool)> answer) const
 {
-    return !storedPasswordHash(email).isEmpty();
+    const auto database = m_deps.get<CAbstractDatabaseManager>();
+    database->runAsync<bool>(
+        context,
+        [weakDatabase = std::weak_ptr<CAbstractDatabaseManager>(database), email] {
+            const auto db = weakDatabase.lock();
+            return db && !storedPasswordHash(*db, email).isEmpty();
+        },
+        std::move(answer));
 }
 
-bool CUser::signInOfflineUser(QString email, QString password)
+void CUser::signInOfflineUser(QString email, QString password, OfflineSignInDone done)
 {
     logInfo(QStringLiteral("Logging in as offline user %1").arg(email));
 
-    const QString check = storedPasswordHash(email);
+    const quint64 generation = ++m_signInGeneration;
+    const auto database = m_deps.get<CAbstractDatabaseManager>();
+    // The slow password check runs there too: it needs the record first.
+    database->runAsync<SOfflineRecord>(
+        this,
+        [weakDatabase = std::weak_ptr<CAbstractDatabaseManager>(database), email, password] {
+            const auto db = weakDatabase.lock();
+            SOfflineRecord record;
+            record.email = email;
+            return db ? readOfflineRecord(*db, email, password) : record;
+        },
+        [this, generation, done = std::move(done)](SOfflineRecord record) {
+            if (generation != m_signInGeneration) {
+                logInfo(QStringLiteral("Offline sign-in of %1 dropped: another sign-in or a sign-out came first")
+                            .arg(record.email));
+                return;
+            }
+            completeOfflineSignIn(record, done);
+        });
+}
+
+void CUser::completeOfflineSignIn(const SOfflineRecord& record, const OfflineSignInDone& done)
+{
+    const QString& email = record.email;
     QString refusal;
-    if (check.isEmpty())
+    if (!record.hasPasswordCheck)
         refusal = QStringLiteral("Offline sign-in needs one online sign-in with %1 on this computer first.").arg(email);
-    else if (!PN::User::verifyPassword(password, check))
+    else if (!record.passwordMatches)
         refusal = QStringLiteral("The password does not match the last online sign-in of %1.").arg(email);
     if (!refusal.isEmpty()) {
         logInfo(QStringLiteral("Offline sign-in refused: %1").arg(refusal));
         emit loginMessage(refusal, false);
-        return false;
+        if (done)
+            done(false, refusal);
+        return;
     }
 
     m_userInfo.email = email;
     m_userInfo.name = email;
     m_userInfo.id = 0;
     m_userInfo.avatarUrl = QUrl();
-    createUserDataTable();
-    loadStoredUserRecord();
-    updateLastLogin();
+    m_userDataTableName = email + QStringLiteral("_user_data");
+    takeInStoredUserRecord(record);
+    m_rememberedEmails.insert(email, record.signedInAt);
     if (m_avatar.isNull())
         loadDefaultAvatar();
 
@@ -195,7 +229,8 @@ bool CUser::signInOfflineUser(QString email, QString password)
     if (!m_avatar.isNull())
         emit avatarChanged(m_avatar);
     emit afterSigningIn(Regular);
-    return true;
+    if (done)
+        done(true, QString());
 }
 
 void CUser::logout()
@@ -376,6 +411,7 @@ void CUser::onLogoutFinished(const SApiRequestResult& result)
 void CUser::resetSession()
 {
     ++m_recordGeneration;
+    ++m_signInGeneration;
     if (m_authenticated) {
         m_authenticated = false;
         emit authenticatedChanged(false);

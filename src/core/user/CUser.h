@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <di++/di++>
+#include <functional>
 #include <memory>
 
 class CAbstractApiRequest;
@@ -77,18 +78,25 @@ public:
     QString lastRememberedEmail() const;
 
     // Whether an offline sign-in of this address is possible: it signed in
-    // online here before, which left a password check in its record.
-    bool canSignInOffline(const QString& email) const;
+    // online here before, which left a password check in its record. The
+    // record is read on the database thread; answer runs on context's thread.
+    void canSignInOffline(const QString& email, QObject* context, std::function<void(bool)> answer) const;
+
+    // Called once an offline sign-in is decided, after its signals: whether
+    // the session opened, and the refusal shown otherwise.
+    using OfflineSignInDone = std::function<void(bool signedIn, const QString& refusal)>;
+    // Opens an offline session from the user's local record when the password
+    // matches the one of the last online sign-in here; otherwise refuses with
+    // loginMessage(..., false). The record is read and the password checked on
+    // the database thread; the outcome is taken in on this object's thread,
+    // unless another sign-in or a sign-out came first.
+    void signInOfflineUser(QString email, QString password, OfflineSignInDone done = {});
 
 public slots:
     void signIn(QString username, QString password);
     // Signs in with the token of setting remembered-access-token; nothing
     // happens when the setting is empty.
     void tryUsingRememberedAccessToken();
-    // Opens an offline session from the user's local record when the password
-    // matches the one of the last online sign-in here; otherwise refuses with
-    // loginMessage(..., false) and returns false.
-    bool signInOfflineUser(QString email, QString password);
     void logout();
 
 signals:
@@ -123,7 +131,6 @@ private:
 
     // Local records.
     void loadRememberedEmails();
-    void updateLastLogin();
     // The session's record as saved, with what the stored one held.
     struct SUserRecord
     {
@@ -138,7 +145,6 @@ private:
         QString storedPasswordHash;
     };
 
-    void createUserDataTable();
     // Creates or upgrades the record's table; any thread.
     static void prepareUserDataTable(CAbstractDatabaseManager& database, const QString& table);
     // Merges the stored record into record and writes it with the last
@@ -147,8 +153,26 @@ private:
     // An empty newPasswordHash keeps the stored password check.
     void saveUserData(const QString& newPasswordHash = QString());
     void storeAvatar(QByteArray data);
-    void loadStoredUserRecord();
-    QString storedPasswordHash(const QString& email) const;
+    // What an offline sign-in read of the user's record.
+    struct SOfflineRecord
+    {
+        QString email;
+        bool hasPasswordCheck = false;
+        bool passwordMatches = false;
+        bool found = false;
+        QString name;
+        int id = 0;
+        QByteArray legacyToken;
+        QByteArray avatar;
+        QDateTime signedInAt;
+    };
+    // Checks the password against the record and, when it matches, prepares
+    // the record's table, reads it and notes the sign-in; on the database thread.
+    static SOfflineRecord readOfflineRecord(CAbstractDatabaseManager& database, const QString& email,
+                                            const QString& password);
+    static QString storedPasswordHash(CAbstractDatabaseManager& database, const QString& email);
+    void completeOfflineSignIn(const SOfflineRecord& record, const OfflineSignInDone& done);
+    void takeInStoredUserRecord(const SOfflineRecord& record);
     // Asks the secret store to hold the session's token; a token of the older
     // scrambled form leaves the record once the store confirmed.
     void storeToken();
@@ -185,6 +209,9 @@ private:
     QByteArray m_storedLegacyToken;
     // Counts record saves and session ends: an older save's read is dropped.
     quint64 m_recordGeneration = 0;
+    // Counts offline sign-ins, other sign-ins and session ends: an offline
+    // sign-in whose record arrives after one of them is dropped.
+    quint64 m_signInGeneration = 0;
     int m_avatarStores = 0;
     // The tokens this session gave the secret store: served from here, also
     // when the store could not take them (never in the clear on disk).

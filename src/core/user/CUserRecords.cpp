@@ -8,6 +8,7 @@
 #include "core/logging/Log.h"
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
 #include "core/settings/CSecretStoreThread.h"
+#include "core/user/PasswordHash.h"
 
 #include <algorithm>
 
@@ -49,14 +50,6 @@ void CUser::loadRememberedEmails()
         m_rememberedEmails.insert(row.value(0).toString(), QDateTime::fromString(row.value(1).toString(), Qt::ISODate));
 }
 
-void CUser::updateLastLogin()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    m_rememberedEmails.insert(m_userInfo.email, now);
-    m_deps.get<CAbstractDatabaseManager>()->put(usersTable, {QStringLiteral("email"), QStringLiteral("logged")},
-                                                {m_userInfo.email, Util::toIsoStringWithOffset(now)});
-}
-
 QList<CUser::EmailWithLastLogin> CUser::rememberedEmailsWithLastLogin() const
 {
     QList<EmailWithLastLogin> list;
@@ -91,12 +84,6 @@ QString CUser::lastRememberedEmail() const
 {
     const QStringList emails = rememberedEmails();
     return emails.isEmpty() ? QString() : emails.first();
-}
-
-void CUser::createUserDataTable()
-{
-    m_userDataTableName = m_userInfo.email + userDataSuffix;
-    prepareUserDataTable(*m_deps.get<CAbstractDatabaseManager>(), m_userDataTableName);
 }
 
 void CUser::prepareUserDataTable(CAbstractDatabaseManager& database, const QString& table)
@@ -173,18 +160,43 @@ void CUser::storeAvatar(QByteArray data)
                                                    {QStringLiteral("avatar")}, {data}, QString());
 }
 
-void CUser::loadStoredUserRecord()
+CUser::SOfflineRecord CUser::readOfflineRecord(CAbstractDatabaseManager& database, const QString& email,
+                                              const QString& password)
+{
+    SOfflineRecord record;
+    record.email = email;
+    const QString check = storedPasswordHash(database, email);
+    record.hasPasswordCheck = !check.isEmpty();
+    record.passwordMatches = record.hasPasswordCheck && PN::User::verifyPassword(password, check);
+    if (!record.passwordMatches)
+        return record;
+
+    const QString table = email + userDataSuffix;
+    prepareUserDataTable(database, table);
+    QVariantList values;
+    database.get(table, QStringLiteral("email"), email, userDataFields.mid(0, 5), values);
+    if (values.size() >= 5) {
+        record.found = true;
+        record.legacyToken = values.at(2).toByteArray();
+        record.id = values.at(4).toInt();
+        record.name = values.at(1).toString();
+        if (values.at(3).isValid() && !values.at(3).toByteArray().isNull())
+            record.avatar = values.at(3).toByteArray();
+    }
+    record.signedInAt = QDateTime::currentDateTime();
+    database.put(usersTable, {QStringLiteral("email"), QStringLiteral("logged")},
+                 {email, Util::toIsoStringWithOffset(record.signedInAt)});
+    return record;
+}
+
+void CUser::takeInStoredUserRecord(const SOfflineRecord& record)
 {
     m_avatarData.clear();
-    QVariantList values;
-    m_deps.get<CAbstractDatabaseManager>()->get(m_userDataTableName, QStringLiteral("email"), m_userInfo.email,
-                                                userDataFields.mid(0, 5), values);
-    if (values.size() >= 5) {
-        m_accessToken = readToken(values.at(2).toByteArray());
-        m_userInfo.id = values.at(4).toInt();
-        m_userInfo.name = values.at(1).toString();
-        if (values.at(3).isValid() && !values.at(3).toByteArray().isNull())
-            m_avatarData = values.at(3).toByteArray();
+    if (record.found) {
+        m_accessToken = readToken(record.legacyToken);
+        m_userInfo.id = record.id;
+        m_userInfo.name = record.name;
+        m_avatarData = record.avatar;
     }
     if (!m_avatarData.isNull()) {
         if (!m_avatar.loadFromData(m_avatarData) || m_avatar.width() == 0 || m_avatar.height() == 0) {
@@ -194,14 +206,13 @@ void CUser::loadStoredUserRecord()
     }
 }
 
-QString CUser::storedPasswordHash(const QString& email) const
+QString CUser::storedPasswordHash(CAbstractDatabaseManager& database, const QString& email)
 {
-    const auto db = m_deps.get<CAbstractDatabaseManager>();
     const QString table = email + userDataSuffix;
-    if (email.isEmpty() || !db->tableExists(table) || !hasColumn(db->getTableInfo(table), passwordHashColumn))
+    if (email.isEmpty() || !database.tableExists(table) || !hasColumn(database.getTableInfo(table), passwordHashColumn))
         return {};
     QVariantList values;
-    db->get(table, QStringLiteral("email"), email, {passwordHashColumn}, values);
+    database.get(table, QStringLiteral("email"), email, {passwordHashColumn}, values);
     return values.value(0).toString();
 }
 

@@ -7,6 +7,7 @@
 #include "core/settings/SettingCores.h"
 #include "core/user/PasswordHash.h"
 #include "support/HeldSecretService.h"
+#include "support/OfflineSignIn.h"
 #include "support/UserFixture.h"
 
 #include <QElapsedTimer>
@@ -96,8 +97,8 @@ private slots:
         f.createUser();
         QVERIFY(f.user->rememberedEmails().isEmpty());
         QVERIFY(f.user->lastRememberedEmail().isEmpty());
-        QVERIFY(!f.user->canSignInOffline(QStringLiteral("nobody@x")));
-        QVERIFY(!f.user->signInOfflineUser(QStringLiteral("nobody@x"), QStringLiteral("pw")));
+        QCOMPARE(PN::Test::canSignInOffline(*f.user, QStringLiteral("nobody@x")), std::optional<bool>(false));
+        QVERIFY(!PN::Test::signInOffline(*f.user, QStringLiteral("nobody@x"), QStringLiteral("pw")));
     }
 
     // A record of the previous version: the next online sign-in adds the
@@ -114,9 +115,9 @@ private slots:
         f.server.setReply("GET", QStringLiteral("/avatars/*"), SScriptedReply::noAnswer());
         f.createUser();
 
-        QVERIFY(!f.user->canSignInOffline(kEmail));
+        QCOMPARE(PN::Test::canSignInOffline(*f.user, kEmail), std::optional<bool>(false));
         QVERIFY(f.signIn(kEmail, kPassword));
-        QVERIFY(f.user->canSignInOffline(kEmail));
+        QCOMPARE(PN::Test::canSignInOffline(*f.user, kEmail), std::optional<bool>(true));
         const QString token = f.user->accessToken();
         f.server.clearAllReplies();
         f.server.closeHeldConnections();
@@ -153,7 +154,7 @@ private slots:
         f.availability->setAvailable(false);
 
         QSignalSpy avatar(f.user.get(), &CUser::avatarChanged);
-        QVERIFY(f.user->signInOfflineUser(kEmail, kPassword));
+        QVERIFY(PN::Test::signInOffline(*f.user, kEmail, kPassword));
         QCOMPARE(f.user->accessToken(), QStringLiteral("legacy-token"));
         QCOMPARE(f.user->userId(), 42);
         QCOMPARE(f.user->userInfo().name, QStringLiteral("Old Name"));
@@ -184,7 +185,7 @@ private slots:
         QVERIFY(held.isHeld());
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(f.user->signInOfflineUser(kEmail, kPassword));
+        QVERIFY(PN::Test::signInOffline(*f.user, kEmail, kPassword));
         QVERIFY2(timer.elapsed() < callBoundMs / 2, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(f.user->isOffline());
         // The server is back before the keyring answers: the confirmation waits.

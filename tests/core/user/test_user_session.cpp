@@ -8,6 +8,7 @@
 #include "core/settings/CSetting.h"
 #include "core/settings/SettingCores.h"
 #include "support/LogCapture.h"
+#include "support/OfflineSignIn.h"
 #include "support/UserFixture.h"
 
 #include <QRegularExpression>
@@ -61,7 +62,7 @@ private:
         f->availability->setAvailable(false);
         f->user->logout();
         QVERIFY(!f->user->isAuthenticated());
-        QVERIFY(f->user->signInOfflineUser(kEmail, kPassword));
+        QVERIFY(PN::Test::signInOffline(*f->user, kEmail, kPassword));
     }
 
 private slots:
@@ -151,7 +152,7 @@ private slots:
                               QStringLiteral("logoutInProgressChanged(false)"),
                               QStringLiteral("authenticationProgressChanged(false)"),
                               QStringLiteral("loginMessage(Invalid email or password,false)")}));
-        QVERIFY(!f->user->canSignInOffline(kEmail));
+        QCOMPARE(PN::Test::canSignInOffline(*f->user, kEmail), std::optional<bool>(false));
     }
 
     void rememberedTokenSignInLeavesSettingsAlone()
@@ -284,7 +285,7 @@ private slots:
                             {QStringLiteral("2020-01-01T10:00:00+00:00")});
         f->server.clearRequests();
 
-        QVERIFY(f->user->signInOfflineUser(kEmail, kPassword));
+        QVERIFY(PN::Test::signInOffline(*f->user, kEmail, kPassword));
         QVERIFY(f->user->isAuthenticated());
         QVERIFY(f->user->isOffline());
         QCOMPARE(f->user->userId(), m_userId);
@@ -332,7 +333,7 @@ private slots:
         f->availability->setAvailable(false);
         SignalRecorder recorder(f->user.get());
 
-        QVERIFY(!f->user->signInOfflineUser(kEmail, password));
+        QVERIFY(!PN::Test::signInOffline(*f->user, kEmail, password));
 
         QVERIFY(!f->user->isAuthenticated());
         QVERIFY(f->user->email().isEmpty());
@@ -340,7 +341,7 @@ private slots:
         QVERIFY2(recorder.names[0].startsWith(QStringLiteral("loginMessage(")) &&
                      recorder.names[0].endsWith(QStringLiteral(",false)")),
                  qPrintable(recorder.names[0]));
-        QCOMPARE(f->user->canSignInOffline(kEmail), signedInOnlineBefore);
+        QCOMPARE(PN::Test::canSignInOffline(*f->user, kEmail), std::optional<bool>(signedInOnlineBefore));
     }
 
     // A user who signed out of an offline session has nothing to confirm when

@@ -2,6 +2,7 @@
 // the same order; the windows and the composition root rely on it.
 #include "UserTestSupport.h"
 
+#include "support/OfflineSignIn.h"
 #include "support/UserFixture.h"
 
 using namespace PN::Test;
@@ -66,7 +67,7 @@ private slots:
             f.availability->setAvailable(false);
             user->logout();
             if (flow != QLatin1String("offline"))
-                QVERIFY(user->signInOfflineUser(kEmail, kPassword));
+                QVERIFY(PN::Test::signInOffline(*user, kEmail, kPassword));
             if (flow == QLatin1String("password after offline")) {
                 user->logout();
                 f.availability->setAvailable(true);
@@ -85,7 +86,7 @@ private slots:
         else if (flow == QLatin1String("remembered token"))
             user->tryUsingRememberedAccessToken();
         else if (flow == QLatin1String("offline"))
-            QVERIFY(user->signInOfflineUser(kEmail, kPassword));
+            QVERIFY(PN::Test::signInOffline(*user, kEmail, kPassword));
         else if (flow == QLatin1String("offline confirmed"))
             f.availability->setAvailable(true);
         else

@@ -4,6 +4,7 @@
 #include "UserTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "support/OfflineSignIn.h"
 #include "support/UserFixture.h"
 
 #include <QSettings>
@@ -45,7 +46,7 @@ private slots:
         // Offline in the same session: the token comes from memory.
         f.availability->setAvailable(false);
         f.user->logout();
-        QVERIFY(f.user->signInOfflineUser(email, password));
+        QVERIFY(PN::Test::signInOffline(*f.user, email, password));
         QCOMPARE(f.user->accessToken(), token);
 
         // Never in the clear: not in the settings file, the database or the log.

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSvgWidget>
@@ -163,21 +164,18 @@ void COfflineLoginDialog::signInOffline()
     if (auto tracker = m_deps.get<CAbstractUsageTracker>())
         tracker->trackUiControlInteracted("Button", "Offline Sign In");
     m_notificationPanel->hideNow();
-    auto user = m_deps.get<CUser>();
-    QString refusal;
-    const auto connection = connect(user.get(), &CUser::loginMessage, this,
-                                    [&refusal](const QString& message, bool success) {
-                                        if (!success)
-                                            refusal = message;
-                                    });
-    const bool signedIn = user->signInOfflineUser(m_emails->currentText(), m_password->text());
-    disconnect(connection);
-    if (!signedIn) {
-        m_password->setText(QString());
-        m_notificationPanel->showError(refusal, 5000);
-        m_notificationPanel->raise();
-        m_password->focusEdit();
-    }
+    // The record is read on the database thread; a sign-in closes this
+    // window, so the answer finds it only when it is still there.
+    m_deps.get<CUser>()->signInOfflineUser(
+        m_emails->currentText(), m_password->text(),
+        [dialog = QPointer<COfflineLoginDialog>(this)](bool signedIn, const QString& refusal) {
+            if (!dialog || signedIn)
+                return;
+            dialog->m_password->setText(QString());
+            dialog->m_notificationPanel->showError(refusal, 5000);
+            dialog->m_notificationPanel->raise();
+            dialog->m_password->focusEdit();
+        });
 }
 
 QString COfflineLoginDialog::chosenEmail() const

@@ -3,6 +3,7 @@
 #include "core/projects/refresh/CProjectListNotifier.h"
 #include "support/FakePushChannel.h"
 #include "support/LogCapture.h"
+#include "support/OfflineSignIn.h"
 #include "support/ServerFixture.h"
 #include "support/UserFixture.h"
 
@@ -220,7 +221,7 @@ private slots:
         f->availability->setAvailable(false);
         QSignalSpy connectedSpy(notifier.get(), &CAbstractProjectListNotifier::connected);
         log->clear();
-        QVERIFY(f->user->signInOfflineUser(kEmail, kPassword));
+        QVERIFY(PN::Test::signInOffline(*f->user, kEmail, kPassword));
         QVERIFY(f->user->isOffline());
         QTest::qWait(500);
         QCOMPARE(channel->connections().size(), 1);

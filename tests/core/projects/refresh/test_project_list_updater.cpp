@@ -7,6 +7,7 @@
 #include "core/projects/refresh/CProjectListNotifier.h"
 #include "core/projects/refresh/CProjectListUpdater.h"
 #include "support/FakePushChannel.h"
+#include "support/OfflineSignIn.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -251,7 +252,7 @@ private slots:
         QVERIFY(f->signOff());
         QVERIFY(!updater->isPolling());
         f->availability->setAvailable(false);
-        QVERIFY(f->user->signInOfflineUser(kEmail, QStringLiteral("secret")));
+        QVERIFY(PN::Test::signInOffline(*f->user, kEmail, QStringLiteral("secret")));
         QVERIFY(f->user->isAuthenticated());
         QVERIFY(!updater->isPolling());
     }

@@ -9,6 +9,7 @@
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/requirements/CTrackingRequirementsManager.h"
 #include "support/AppFixture.h"
+#include "support/OfflineSignIn.h"
 #include "support/RecordingUsageTracker.h"
 #include "support/XdgOpenStub.h"
 #include "ui/tray/CSystemTrayIcon_Linux.h"
@@ -236,7 +237,7 @@ void TestSystemTrayWindow::signedInMenuStates()
     tray.app.signOut();
     QVERIFY(!tray.action(Id::AccountSettings)->isVisible());
     auto user = tray.app.manager->user();
-    QVERIFY(user->signInOfflineUser(tray.app.email, tray.app.password));
+    QVERIFY(PN::Test::signInOffline(*user, tray.app.email, tray.app.password));
     QVERIFY(user->isOffline());
     QVERIFY(tray.app.manager->availabilityChecker()->isAvailable());
     QVERIFY(tray.action(Id::AccountSettings)->isVisible());
