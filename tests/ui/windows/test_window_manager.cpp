@@ -13,6 +13,7 @@
 #include "core/projects/CAbstractProjectList.h"
 #include "core/server/CAbstractApiServerCommunicator.h"
 #include "core/server/CGetUserRequest.h"
+#include "support/DatabaseThreadHold.h"
 #include "support/GuiFixture.h"
 #include "support/LogCapture.h"
 #include "ui/widgets/CLoginDropDownList.h"
@@ -22,7 +23,10 @@
 #include "ui/windows/login_dialog/COfflineLoginDialog.h"
 #include "ui/windows/tour_dialog/CTourDialog.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace PN::Test;
@@ -290,6 +294,39 @@ private slots:
         QVERIFY(f.manager->isWindowVisible(WindowType::Login));
         QCOMPARE(f.object(WindowType::Login)->findChild<CLoginLineEdit*>(QStringLiteral("m_regularEmail"))->text(), f.app.email);
         QCOMPARE(f.manager->created, 3);
+    }
+
+    // The server comes back while an offline sign-in's answer waits on the
+    // database thread: the offline window is replaced, and the late refusal
+    // reaches the session only.
+    void offlineRefusalAfterTheWindowWasReplaced()
+    {
+        Fixture f;
+        f.app.signIn();
+        f.app.signOut();
+        f.setAvailable(false);
+        f.manager->showWindow(WindowType::Login);
+        QPointer<QObject> offline(f.object(WindowType::Login));
+        QVERIFY(qobject_cast<COfflineLoginDialog*>(offline));
+        auto* password = offline->findChild<CLoginLineEdit*>()->findChild<QLineEdit*>();
+        QTest::keyClicks(password, QStringLiteral("wrong"));
+
+        auto user = f.app.manager->user();
+        QSignalSpy messages(user.get(), &CUser::loginMessage);
+        PN::Test::CDatabaseThreadHold hold(*f.app.manager->databaseManager());
+        QVERIFY(hold.waitUntilHeld());
+        auto* signIn = offline->findChild<QPushButton*>(QStringLiteral("c_signInButton"));
+        QVERIFY(signIn->isEnabled());
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        f.setAvailable(true);
+        QVERIFY(qobject_cast<CLoginDialog*>(f.object(WindowType::Login)));
+        QTRY_VERIFY(offline.isNull());
+        QCOMPARE(messages.count(), 0);
+        hold.release();
+
+        QTRY_COMPARE(messages.count(), 1);
+        QCOMPARE(messages.at(0).at(1).toBool(), false);
+        QVERIFY(!user->isAuthenticated());
     }
 
     void swapWaitsForARunningSignIn()
