@@ -160,6 +160,35 @@ private slots:
         QVERIFY(!app.manager->errorHandler()->hasFatalError());
     }
 
+    // A password sign-in (the server came back) before the offline sign-in's
+    // record arrived: the late record is dropped, the online session stays.
+    void passwordSignInBeforeTheOfflineRecordArrived()
+    {
+        AppFixture app;
+        app.start();
+        const auto user = app.manager->user();
+        app.signIn();
+        app.signOut();
+
+        LogCapture log;
+        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(10));
+        QVERIFY(hold.waitUntilHeld());
+        bool answered = false;
+        user->signInOfflineUser(app.email, app.password, [&answered](bool, const QString&) { answered = true; });
+        QSignalSpy signedIn(user.get(), &CUser::signedIn);
+        user->signIn(app.email, app.password);
+        QVERIFY(signedIn.wait(20000));
+        hold.release();
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+
+        QVERIFY(!answered);
+        QCOMPARE(signedIn.count(), 1);
+        QCOMPARE(signedIn.at(0).at(0).toBool(), false);
+        QVERIFY(user->isAuthenticated());
+        QVERIFY(!user->isOffline());
+        QCOMPARE(log.count(QStringLiteral("Offline sign-in refused")), 0);
+    }
+
     // A list from the server before the cache of an earlier run was read:
     // the changed requirements are announced all the same, once it is in.
     void listBeforeTheCacheStillAnnouncesChangedRequirements()
