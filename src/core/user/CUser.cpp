@@ -208,7 +208,6 @@ void CUser::completeOfflineSignIn(const SOfflineRecord& record, const OfflineSig
     m_userInfo.name = email;
     m_userInfo.id = 0;
     m_userInfo.avatarUrl = QUrl();
-    m_userDataTableName = email + QStringLiteral("_user_data");
     takeInStoredUserRecord(record);
     m_rememberedEmails.insert(email, record.signedInAt);
     if (m_avatar.isNull())

@@ -191,6 +191,7 @@ CUser::SOfflineRecord CUser::readOfflineRecord(CAbstractDatabaseManager& databas
 
 void CUser::takeInStoredUserRecord(const SOfflineRecord& record)
 {
+    m_userDataTableName = record.email + userDataSuffix;
     m_avatarData.clear();
     if (record.found) {
         m_accessToken = readToken(record.legacyToken);
