@@ -9,6 +9,12 @@ set(PENDULO_DEBUG_INFO "full" CACHE STRING
   "Debug information in Debug builds: full (-g), lines (-g1: backtraces with lines, a fraction of the size) or split (-gsplit-dwarf)")
 set_property(CACHE PENDULO_DEBUG_INFO PROPERTY STRINGS full lines split)
 set(PENDULO_SANITIZE "" CACHE STRING "Sanitizers to build everything with, e.g. address,undefined")
+# The sanitizer build turns this on: its instrumentation makes every program that
+# links the static area libraries about 180 MB, over 10 GB for the suite.
+option(PENDULO_SHARED_LIBS "Build the area libraries as shared libraries" OFF)
+if(PENDULO_SHARED_LIBS)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
 set(PENDULO_LINKER "" CACHE STRING
   "Linker for -fuse-ld= (lld links the test build's many executables in a fraction of the time); empty: the compiler's default")
 
@@ -93,10 +99,15 @@ function(pendulo_target_defaults target)
     QT_NO_CAST_FROM_ASCII)
 endfunction()
 
-# pendulo_add_library(name SOURCES ... LIBS ...): one static library per area.
+# pendulo_add_library(name SOURCES ... LIBS ...): one library per area, static
+# unless PENDULO_SHARED_LIBS.
 function(pendulo_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(PENDULO_SHARED_LIBS)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   pendulo_target_defaults(${name})
   pendulo_use_pch(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/3rd_party)

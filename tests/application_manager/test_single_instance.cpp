@@ -166,12 +166,15 @@ private slots:
     {
         auto second = sibling();
         second->setEnvironment(QStringLiteral("PN_WAIT_UNTIL_PENDULO_DIES_HARD"), QStringLiteral("1"));
+        QSignalSpy ended(second->process(), &QProcess::finished);
+        QVERIFY(second->start({}));
+        // Killed only once the new instance waits: a start slowed down by a
+        // loaded machine could otherwise find it gone already.
+        QVERIFY(second->waitForOutput("Waiting up to 15000 ms for another instance to exit", 10000));
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(second->start({}));
         // The old instance needs 2 s to end: the new one must not end before,
         // so a bounded window in which its exit fails at once.
-        QSignalSpy ended(second->process(), &QProcess::finished);
         QVERIFY(PN::Test::staysQuiet(ended, 2000));
         QVERIFY(stillRunning(*second));
         m_first->sendSignal(SIGKILL);
