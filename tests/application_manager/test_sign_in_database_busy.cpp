@@ -288,8 +288,8 @@ private slots:
         QCOMPARE(workLog->items().front().workedSeconds, 420);
     }
 
-    // A description entered before the stored ones were read joins them; the
-    // table keeps both.
+    // A description entered before the stored ones were read joins them, and
+    // one removed meanwhile stays removed; the table keeps the result.
     void descriptionBeforeTheStoredOnesAreReadJoinsThem()
     {
         AppFixture app;
@@ -298,6 +298,7 @@ private slots:
         const auto descriptions = app.manager->descriptionStorage();
         app.signIn();
         descriptions->addDescription(projectId, QStringLiteral("Lunar module"));
+        descriptions->addDescription(projectId, QStringLiteral("Saturn"));
         descriptions->addDescription(projectId + 1, QStringLiteral("Gemini"));
         QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
         app.signOut();
@@ -307,6 +308,7 @@ private slots:
         signInWithToken(app);
         descriptions->addDescription(projectId, QStringLiteral("Command module"));
         descriptions->addDescription(projectId, QStringLiteral("Lunar module"));
+        descriptions->removeDescription(projectId, QStringLiteral("Saturn"));
         hold.release();
         QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
         const std::vector<QString> expected{QStringLiteral("Lunar module"), QStringLiteral("Command module")};

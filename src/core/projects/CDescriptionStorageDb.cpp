@@ -73,16 +73,28 @@ void CDescriptionStorageDb::removeDescription(PN::Api::ProjectId projectId, cons
 {
     if (!isStoring())
         return;
-    const auto found = m_projects.find(projectId);
-    if (found != m_projects.end()) {
-        EntryList& entries = found->second.entries;
-        const auto entry = std::find_if(entries.begin(), entries.end(),
-                                        [&text](const SDescriptionEntry& e) { return e.text == text; });
-        if (entry != entries.end())
-            entries.erase(entry);
-        markMostRecent(found->second);
-    }
+    whileLoading([projectId, text](Records& records) { eraseDescription(records, projectId, text); });
+    eraseDescription(m_projects, projectId, text);
     save();
+}
+
+void CDescriptionStorageDb::eraseDescription(Records& records, PN::Api::ProjectId projectId, const QString& text)
+{
+    const auto found = records.find(projectId);
+    if (found == records.end())
+        return;
+    EntryList& entries = found->second.entries;
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(), [&text](const SDescriptionEntry& e) { return e.text == text; });
+    if (entry != entries.end())
+        entries.erase(entry);
+    markMostRecent(found->second);
+}
+
+void CDescriptionStorageDb::whileLoading(std::function<void(Records&)> change)
+{
+    if (m_loading)
+        m_changesWhileLoading.push_back(std::move(change));
 }
 
 std::vector<QString> CDescriptionStorageDb::findDescriptions(PN::Api::ProjectId projectId, const QString& text)
@@ -152,18 +164,28 @@ void CDescriptionStorageDb::addDescription(PN::Api::ProjectId projectId, const Q
 
 void CDescriptionStorageDb::moveUnassignedDescriptions(PN::Api::ProjectId projectId)
 {
-    const auto unassigned = m_projects.find(-1);
-    if (unassigned == m_projects.end() || unassigned->second.entries.empty())
+    whileLoading([projectId](Records& records) { moveUnassigned(records, projectId); });
+    moveUnassigned(m_projects, projectId);
+}
+
+void CDescriptionStorageDb::moveUnassigned(Records& records, PN::Api::ProjectId projectId)
+{
+    const auto unassigned = records.find(-1);
+    if (unassigned == records.end() || unassigned->second.entries.empty())
         return;
     const EntryList moved = unassigned->second.entries;
-    m_projects.erase(unassigned);
-    SProjectRecord& record = m_projects[projectId];
+    records.erase(unassigned);
+    SProjectRecord& record = records[projectId];
     record.entries.insert(record.entries.end(), moved.begin(), moved.end());
     sortAndMark(record);
 }
 
 void CDescriptionStorageDb::onProjectsRemoved(PN::Api::RemovedProjectList removedProjects)
 {
+    whileLoading([removedProjects](Records& records) {
+        for (const PN::Api::RemovedProject& project : removedProjects)
+            records.erase(project.id);
+    });
     bool removed = false;
     for (const PN::Api::RemovedProject& project : removedProjects) {
         logInfo(QStringLiteral("Removing descriptions for a project ID: %1 from the storage").arg(project.id));
@@ -186,6 +208,7 @@ void CDescriptionStorageDb::onSignedIn()
     // answer makes it stale.
     const quint64 generation = ++m_loadGeneration;
     m_loading = true;
+    m_changesWhileLoading.clear();
     const auto database = m_deps.get<CAbstractDatabaseManager>();
     database->runAsync<SLoaded>(
         this,
@@ -224,9 +247,14 @@ void CDescriptionStorageDb::apply(const SLoaded& loaded)
     }
     for (const auto& [projectId, record] : loaded.stored)
         m_projects[projectId] = record;
+    // Removals first, then what was entered: a text removed and entered
+    // again stays.
+    const auto changes = std::exchange(m_changesWhileLoading, {});
+    for (const auto& change : changes)
+        change(m_projects);
     for (const auto& [projectId, record] : entered)
         mergeEntered(m_projects[projectId], record.entries);
-    if (loaded.converted || !entered.empty())
+    if (loaded.converted || !entered.empty() || !changes.empty())
         save();
 }
 
@@ -256,6 +284,7 @@ void CDescriptionStorageDb::onSignedOff()
 {
     ++m_loadGeneration;
     m_loading = false;
+    m_changesWhileLoading.clear();
     m_projects.clear();
     // Until the next sign-in there is no table; the last user's stays as it is.
     m_tableName.clear();

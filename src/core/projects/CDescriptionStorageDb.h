@@ -64,6 +64,11 @@ private:
     void apply(const SLoaded& loaded);
     // Adds what was entered while the table was read to its record.
     static void mergeEntered(SProjectRecord& record, const PN::Descriptions::EntryList& entered);
+    static void eraseDescription(Records& records, PN::Api::ProjectId projectId, const QString& text);
+    static void moveUnassigned(Records& records, PN::Api::ProjectId projectId);
+    // While the table is read, a removal or move is also kept to be made
+    // again on what it holds.
+    void whileLoading(std::function<void(Records&)> change);
     // On the database thread, touching no member.
     static bool convertLegacyTables(CAbstractDatabaseManager& database, const QString& email, qint64 time,
                                     Legacy& legacy);
@@ -81,6 +86,7 @@ private:
     // The table is being read: what is entered meanwhile stays in memory
     // (a write would replace the table) and is merged into what it holds.
     bool m_loading = false;
+    std::vector<std::function<void(Records&)>> m_changesWhileLoading;
     QString m_tableName;
     std::unordered_map<PN::Api::ProjectId, qint64> m_emptyDescriptionTimes;
     QString m_emptyDescriptionsEmail;
