@@ -6,6 +6,7 @@
 #include "core/common/CAbstractErrorHandler.h"
 #include "core/common/SCommandLineOptions.h"
 #include "core/user/CUser.h"
+#include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 
 #include <QObject>
 #include <QString>
@@ -36,7 +37,6 @@ class CSystemInactivityTrackingController;
 class CAbstractLegacyProofStorage;
 class CAbstractActivityStorage;
 class CAbstractActivityDispatcher;
-class CAbstractActivityManager;
 class CAbstractDescriptionStorage;
 class CAbstractManualTimeEntrySubmitter;
 class CAbstractUploadMonitor;
@@ -160,7 +160,7 @@ private:
     void onSignedOff();
     void onAboutToSignIn();
     void onAfterSigningIn(CUser::SignInType signInType);
-    void runAfterSignInRoutine(CUser::SignInType signInType);
+    void runAfterSignInRoutine(CUser::SignInType signInType, const CAbstractActivityManager::SStoredIds& stored);
     void optimizeDatabaseAfterUpgrade();
     void startDatabaseThread();
     void stopDatabaseThread();

@@ -323,6 +323,56 @@ private slots:
         QCOMPARE(descriptions->descriptions(projectId + 1), std::vector<QString>{QStringLiteral("Gemini")});
     }
 
+    // The after-sign-in routine reads the stored activities on the database
+    // thread: while that thread is busy the main thread keeps turning, and
+    // then an activity the server confirmed, which has no snapshot, is
+    // removed.
+    void afterSignInRoutineReadsOnTheDatabaseThread()
+    {
+        AppFixture app;
+        const int projectId = app.backend->addProject(QStringLiteral("Apollo"), app.userId);
+        app.start();
+        const auto activities = app.manager->activityManager();
+        app.signIn();
+        app.manager->projectListUpdater()->forceUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(app.manager->projectList()->contains(projectId), 20000);
+        const PN::Api::ActivityId activityId = activities->createActivity(projectId, QStringLiteral("Lunar module"), false);
+        activities->finishActivity(activityId);
+        activities->requestSync();
+        std::optional<CAbstractActivityManager::SStoredIds> stored;
+        QObject context;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                stored.reset();
+                activities->readStoredIds(&context, [&stored](CAbstractActivityManager::SStoredIds ids) { stored = ids; });
+                return QTest::qWaitFor([&stored] { return stored.has_value(); }, 5000)
+                    && stored->synced == std::vector<PN::Api::ActivityId>{activityId};
+            }(),
+            20000);
+        app.signOut();
+
+        LogCapture log;
+        // Held twice: the loads of the sign-in, then the routine's read behind them.
+        auto hold = std::make_unique<CDatabaseThreadHold>(*app.manager->databaseManager(), std::chrono::seconds(10));
+        QVERIFY(hold->waitUntilHeld());
+        signInWithToken(app);
+        CDatabaseThreadHold second(*app.manager->databaseManager(), std::chrono::seconds(10));
+        CMainThreadBeat beat;
+        hold.reset();
+        QVERIFY(second.waitUntilHeld());
+        QElapsedTimer heldFor;
+        heldFor.start();
+        QTRY_VERIFY(heldFor.elapsed() > 300);
+        const qint64 gap = beat.longestGap();
+        second.release();
+        QVERIFY2(gap <= kGapLimitMs,
+                 qPrintable(QStringLiteral("the main thread stalled for %1 ms after the sign-in").arg(gap)));
+
+        QTRY_COMPARE(log.count(QStringLiteral("Performing after sign in routine")), 1);
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        QVERIFY(activities->activityIds().empty());
+    }
+
     // A sign-out before the database thread answered: nothing of the ended
     // session is taken in, and its after-sign-in routine does not run.
     void signOutBeforeTheLoadsAnswered()

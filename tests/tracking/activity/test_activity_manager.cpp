@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 using namespace PN::Test;
 using PN::Api::SActivity;
 using DbActivity = CAbstractActivityStorage::DbActivity;
@@ -180,7 +182,12 @@ private slots:
         for (const auto& request : m_f->server.requests("POST", QStringLiteral("/projects/:project_id/activities")))
             QCOMPARE(request.formValue(QStringLiteral("offline_type")), QStringLiteral("2"));
         QTRY_VERIFY_WITH_TIMEOUT(m_f->storage->loadUnsynced(email()).empty(), 15000);
-        QCOMPARE(manager().syncedActivityIds().size(), std::size_t(2));
+        std::optional<CAbstractActivityManager::SStoredIds> stored;
+        QObject context;
+        manager().readStoredIds(&context, [&stored](CAbstractActivityManager::SStoredIds ids) { stored = ids; });
+        QTRY_VERIFY(stored.has_value());
+        QCOMPARE(stored->synced.size(), std::size_t(2));
+        QCOMPARE(stored->all.size(), std::size_t(2));
     }
 
     void reloadAtSignInAndClearAtSignOff()

@@ -29,7 +29,10 @@ public:
     void takeSnapshot(PN::Api::ProjectId, PN::Api::ActivityId, PN::Api::ApiActivityId) override {}
     void setUserApproval(int, bool) override {}
     void removeOrphanedSnapshots(const std::vector<PN::Api::ActivityId>&) override {}
-    std::vector<PN::Api::ActivityId> activitiesWithoutSnapshots() override { return {}; }
+    std::vector<PN::Api::ActivityId> activitiesWithoutSnapshots(const std::vector<PN::Api::ActivityId>&) override
+    {
+        return {};
+    }
     void uploadQueuedSnapshots() override {}
 };
 

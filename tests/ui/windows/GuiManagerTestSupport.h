@@ -66,7 +66,10 @@ public:
         approvals.append(QStringLiteral("%1 %2").arg(snapshotId).arg(approved));
     }
     void removeOrphanedSnapshots(const std::vector<PN::Api::ActivityId>&) override {}
-    std::vector<PN::Api::ActivityId> activitiesWithoutSnapshots() override { return {}; }
+    std::vector<PN::Api::ActivityId> activitiesWithoutSnapshots(const std::vector<PN::Api::ActivityId>&) override
+    {
+        return {};
+    }
     void uploadQueuedSnapshots() override { approvals.append(QStringLiteral("upload")); }
 
     QStringList approvals;

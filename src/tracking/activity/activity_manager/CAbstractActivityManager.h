@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CAbstractActivityManager : public QObject
@@ -18,8 +19,20 @@ public:
     using QObject::QObject;
     ~CAbstractActivityManager() override = default;
 
+    // The stored activities: all of them, and those with a project the server
+    // has confirmed.
+    struct SStoredIds
+    {
+        std::vector<PN::Api::ActivityId> all;
+        std::vector<PN::Api::ActivityId> synced;
+    };
+
+    // Reads the table, waiting for the database thread (for tests and tools).
     virtual std::vector<PN::Api::ActivityId> activityIds() = 0;
-    virtual std::vector<PN::Api::ActivityId> syncedActivityIds() = 0;
+    // Reads on the database thread, behind the writes and loads posted before;
+    // deliver runs once on context's thread, with the activities created since
+    // the read among all.
+    virtual void readStoredIds(QObject* context, std::function<void(SStoredIds)> deliver) = 0;
     virtual QString activityDescription(PN::Api::ActivityId id) const = 0;
     virtual PN::Api::ApiActivityId apiActivityId(PN::Api::ActivityId id) const = 0;
     virtual PN::Api::ActivityId createActivity(PN::Api::ProjectId projectId, const QString& description,

@@ -5,6 +5,8 @@
 #include "core/logging/Log.h"
 #include "core/user/CUser.h"
 
+#include <QPointer>
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -311,17 +313,36 @@ std::vector<ActivityId> CActivityManager::activityIds()
     return ids;
 }
 
-std::vector<ActivityId> CActivityManager::syncedActivityIds()
+void CActivityManager::readStoredIds(QObject* context, std::function<void(SStoredIds)> deliver)
 {
-    const auto storage = m_deps.get<CAbstractActivityStorage>();
-    std::vector<ActivityId> unsynced;
-    for (const DbActivity& row : storage->loadUnsynced(email()))
-        unsynced.push_back(row.id);
-    std::vector<ActivityId> ids;
-    for (const DbActivity& row : storage->loadAll(email()))
-        if (row.activity.projectId != -1 && std::find(unsynced.begin(), unsynced.end(), row.id) == unsynced.end())
-            ids.push_back(row.id);
-    return ids;
+    m_deps.get<CAbstractDatabaseManager>()->runAsync<SStoredIds>(
+        context,
+        [weakStorage = std::weak_ptr<CAbstractActivityStorage>(m_deps.get<CAbstractActivityStorage>()),
+         email = email()] {
+            SStoredIds ids;
+            const auto storage = weakStorage.lock();
+            if (!storage || email.isEmpty())
+                return ids;
+            std::vector<ActivityId> unsynced;
+            for (const DbActivity& row : storage->loadUnsynced(email))
+                unsynced.push_back(row.id);
+            for (const DbActivity& row : storage->loadAll(email)) {
+                ids.all.push_back(row.id);
+                if (row.activity.projectId != -1
+                    && std::find(unsynced.begin(), unsynced.end(), row.id) == unsynced.end())
+                    ids.synced.push_back(row.id);
+            }
+            return ids;
+        },
+        [self = QPointer<CActivityManager>(this), deliver = std::move(deliver)](SStoredIds ids) {
+            // Activities created since the read are written behind it.
+            if (self) {
+                for (const auto& [id, row] : self->m_activities)
+                    if (std::find(ids.all.begin(), ids.all.end(), id) == ids.all.end())
+                        ids.all.push_back(id);
+            }
+            deliver(std::move(ids));
+        });
 }
 
 bool CActivityManager::hasOfflineActivities() const
