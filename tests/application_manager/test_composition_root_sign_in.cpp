@@ -139,8 +139,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(PN::CrashReporting::userEmail()), kEmail);
         QCOMPARE(PN::CrashReporting::userId(), m_userId);
 
-        // The sign-in's own reads from the main thread are planned; one made
-        // once the user is in still reaches the worker but is logged.
+        // The sign-in read nothing from the main thread; a read made there
+        // still reaches the worker but is logged.
         const QString misplaced = QStringLiteral("Database called from invalid thread!");
         QCOMPARE(log.count(misplaced), 0);
         QVariantList values;

@@ -19,11 +19,6 @@ public:
 
     using CAbstractDatabaseWorker::CAbstractDatabaseWorker;
 
-    // A read from a thread other than the worker's waits for the worker's
-    // thread and is logged as misplaced, unless such reads are expected (the
-    // main thread while no user is signed in or one signs in). Any thread.
-    virtual void setForeignReadsExpected(bool expected) = 0;
-
     // Runs work on the worker's thread, behind everything posted before, then
     // deliver(result) on context's thread, queued behind the deliveries of
     // earlier jobs; nothing is delivered once context is gone. work must touch

@@ -20,11 +20,6 @@ CAbstractDatabaseWorker* CDatabaseManager::worker()
     return m_deps.get<CAbstractDatabaseWorker>().get();
 }
 
-void CDatabaseManager::setForeignReadsExpected(bool expected)
-{
-    m_foreignReadsExpected = expected;
-}
-
 CAbstractDatabaseWorker* CDatabaseManager::workerOrFatal()
 {
     CAbstractDatabaseWorker* const w = worker();
@@ -78,8 +73,9 @@ Result CDatabaseManager::read(Result defaultResult, const std::function<Result(C
         return defaultResult;
     if (QThread::currentThread() == w->thread())
         return call(w);
-    if (!m_foreignReadsExpected)
-        logWarning("Database called from invalid thread!");
+    // The caller waits for the worker's thread: the program reads through
+    // jobs, so this is a misplaced call.
+    logWarning("Database called from invalid thread!");
     Result result = defaultResult;
     Result served = defaultResult;
     if (runBlocking([&] { served = call(w); }, w))

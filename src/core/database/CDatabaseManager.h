@@ -5,8 +5,6 @@
 
 #include <di++/di++>
 
-#include <atomic>
-
 class CDatabaseManager : public CAbstractDatabaseManager
 {
     Q_OBJECT
@@ -58,7 +56,6 @@ public slots:
     void removeWhere(const QString& tableName, const QString& where, const QVariantList& whereValues) override;
 
     CAbstractDatabaseWorker* worker() override;
-    void setForeignReadsExpected(bool expected) override;
     void runJob(QObject* context, std::function<void()> work, std::function<void()> deliver) override;
     void getAsync(QObject* dest, const QString& tableName, const QString& idColumn, const QVariant& idValue,
                   const QStringList& fields, CallbackGet callback) override;
@@ -84,5 +81,4 @@ private:
                    std::function<void(const Result&)> deliver);
 
     di::Deps<CAbstractErrorHandler, CAbstractDatabaseWorker> m_deps;
-    std::atomic_bool m_foreignReadsExpected = false;
 };
