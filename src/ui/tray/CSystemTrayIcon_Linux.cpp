@@ -43,6 +43,26 @@ bool initGtkWithoutOpenGl()
     return opened;
 }
 
+// Without a status-notifier host the indicator falls back to a status icon,
+// and that fallback looks the indicator's icon directory up in the icon
+// theme's search path, reading past the end of the list when the directory is
+// not in it (a crash or a stray match). Listed beforehand, it is found.
+void listIconDirectory(const QByteArray& directory)
+{
+    GtkIconTheme* const theme = gtk_icon_theme_get_default();
+    if (!theme || directory.isEmpty())
+        return;
+    gchar** paths = nullptr;
+    gint count = 0;
+    gtk_icon_theme_get_search_path(theme, &paths, &count);
+    bool listed = false;
+    for (gint i = 0; i < count && !listed; ++i)
+        listed = directory == paths[i];
+    g_strfreev(paths);
+    if (!listed)
+        gtk_icon_theme_append_search_path(theme, directory.constData());
+}
+
 // The fixed items in the order they are created.
 enum Fixed {
     ProjectsEnd,  // label-less: separates the recent projects from the commands
@@ -221,9 +241,10 @@ void CSystemTrayIcon_Linux::createIndicator()
         else
             logWarning(QStringLiteral("The tray icon file %1 could not be copied").arg(kIconResources[i]));
     }
+    const QByteArray iconDirectory = QFile::encodeName(QDir::tempPath());
+    listIconDirectory(iconDirectory);
     d.indicator = app_indicator_new_with_path("pendulo-app-indicator", d.iconPath(Regular).constData(),
-                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                              QFile::encodeName(QDir::tempPath()).constData());
+                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS, iconDirectory.constData());
     app_indicator_set_status(d.indicator, APP_INDICATOR_STATUS_ACTIVE);
     app_indicator_set_menu(d.indicator, GTK_MENU(d.menu));
 }

@@ -1,6 +1,8 @@
 // The tray icon seen from the desktop: a watcher on the test's session bus
 // takes the item's registration, reads its icon and its menu over D-Bus and
 // clicks menu entries, while the icon stands on the program's real services.
+#include <gtk/gtk.h>
+
 #include "core/projects/CAbstractProjectList.h"
 #include "core/projects/CAbstractWorkLog.h"
 #include "support/AppFixture.h"
@@ -11,6 +13,7 @@
 #include "ui/tray/CSystemTrayIcon_Linux.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -74,9 +77,10 @@ class TestTrayIcon : public QObject
         std::shared_ptr<CAbstractTrackingManager> tracking;
         std::shared_ptr<CSystemTrayIcon_Linux> icon;
 
-        void start()
+        void start(bool withWatcher = true)
         {
-            QVERIFY(watcher.start());
+            if (withWatcher)
+                QVERIFY(watcher.start());
             app.start();
             tracking = app.manager->trackingManager();
             icon = std::make_shared<CSystemTrayIcon_Linux>(CSystemTrayIcon_Linux::Deps(
@@ -85,7 +89,8 @@ class TestTrayIcon : public QObject
                 std::shared_ptr<CAbstractSettingList>(app.manager, app.settings),
                 app.manager->trackingRequirementsManager()));
             QVERIFY(icon->isShown());
-            QVERIFY(watcher.waitForItem());
+            if (withWatcher)
+                QVERIFY(watcher.waitForItem());
         }
 
         // The menu once it satisfies the condition.
@@ -123,6 +128,33 @@ private slots:
     void initTestCase()
     {
         qputenv("NO_AT_BRIDGE", "1");
+    }
+
+    // With no watcher on the bus the indicator falls back to a status icon,
+    // which looks the icon directory up in the icon theme's search path and
+    // read past the list's end when it was missing. The directory is listed
+    // once however many icons are built, and the fallback runs through.
+    void fallbackWithoutAWatcher()
+    {
+        const QByteArray directory = QFile::encodeName(QDir::tempPath());
+        const auto listed = [&directory] {
+            gchar** paths = nullptr;
+            gint count = 0;
+            gtk_icon_theme_get_search_path(gtk_icon_theme_get_default(), &paths, &count);
+            int times = 0;
+            for (gint i = 0; i < count; ++i)
+                times += directory == paths[i] ? 1 : 0;
+            g_strfreev(paths);
+            return times;
+        };
+        for (int round = 0; round < 2; ++round) {
+            Tray tray;
+            tray.start(false);
+            QCOMPARE(listed(), 1);
+            // The fallback comes after a short wait for a watcher.
+            QTest::qWait(1500);
+            QVERIFY(tray.icon->isShown());
+        }
     }
 
     void signedOutMenu()
