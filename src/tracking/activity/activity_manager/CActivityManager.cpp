@@ -5,11 +5,11 @@
 #include "core/logging/Log.h"
 #include "core/user/CUser.h"
 
+#include <QMetaObject>
 #include <QPointer>
 
-#include <QMetaObject>
-
 #include <algorithm>
+#include <unordered_set>
 
 using PN::Api::ActivityId;
 using PN::Api::SActivity;
@@ -323,13 +323,12 @@ void CActivityManager::readStoredIds(QObject* context, std::function<void(SStore
             const auto storage = weakStorage.lock();
             if (!storage || email.isEmpty())
                 return ids;
-            std::vector<ActivityId> unsynced;
+            std::unordered_set<ActivityId> unsynced;
             for (const DbActivity& row : storage->loadUnsynced(email))
-                unsynced.push_back(row.id);
+                unsynced.insert(row.id);
             for (const DbActivity& row : storage->loadAll(email)) {
                 ids.all.push_back(row.id);
-                if (row.activity.projectId != -1
-                    && std::find(unsynced.begin(), unsynced.end(), row.id) == unsynced.end())
+                if (row.activity.projectId != -1 && !unsynced.contains(row.id))
                     ids.synced.push_back(row.id);
             }
             return ids;
@@ -337,8 +336,9 @@ void CActivityManager::readStoredIds(QObject* context, std::function<void(SStore
         [self = QPointer<CActivityManager>(this), deliver = std::move(deliver)](SStoredIds ids) {
             // Activities created since the read are written behind it.
             if (self) {
+                const std::unordered_set<ActivityId> read(ids.all.begin(), ids.all.end());
                 for (const auto& [id, row] : self->m_activities)
-                    if (std::find(ids.all.begin(), ids.all.end(), id) == ids.all.end())
+                    if (!read.contains(id))
                         ids.all.push_back(id);
             }
             deliver(std::move(ids));
