@@ -22,6 +22,12 @@ namespace {
 // What a signed-out instance started minimized does when a start hands over.
 const QByteArray kHandOverShown = "Showing login dialog";
 
+// A sanitizer build runs the program several times slower; its run sets the factor.
+int timeoutFactor()
+{
+    return qBound(1, qEnvironmentVariableIntValue("PN_TEST_TIMEOUT_FACTOR"), 10);
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -119,6 +125,8 @@ private slots:
     }
 
     // The second start says what became of it, and the running one's window is up.
+    // It says nothing else and ends once the hand-over is answered: nothing of
+    // a start (a secret store, its wait at quit) runs below it.
     void secondStartSaysTheWindowWasShown()
     {
         const auto visibleWindows = [this] {
@@ -129,10 +137,18 @@ private slots:
             return xdotool.waitForFinished(20000) ? xdotool.readAllStandardOutput().trimmed() : QByteArray();
         };
         auto second = sibling();
+        // The console as scripts/run shows it: warnings and errors.
+        second->setEnvironment(QStringLiteral("PN_CONSOLE_LOG_LEVEL"), QStringLiteral("4"));
+        QElapsedTimer elapsed;
+        elapsed.start();
         const SProgramResult result = second->run({}, 15000);
+        const qint64 runMs = elapsed.elapsed();
         QCOMPARE(result.exitCode, 0);
-        QVERIFY2(result.standardOutput.contains("Pendulo is already running: its window was shown.\n"),
-                 result.standardOutput.constData());
+        QCOMPARE(result.standardOutput, QByteArray("Pendulo is already running: its window was shown.\n"));
+        QVERIFY2(result.standardError.isEmpty(), result.standardError.constData());
+        // Well under a second on a quiet machine; it once waited 3 s for a
+        // secret store it never used. The bound leaves room for a loaded one.
+        QVERIFY2(runMs < 2000 * timeoutFactor(), qPrintable(QStringLiteral("%1 ms").arg(runMs)));
         // The running instance took the hand-over and its window is up (whether
         // a minimized start maps a window of its own for a moment under a busy
         // X server is not what this checks).

@@ -40,13 +40,10 @@ struct CSecretStoreThread::SShared
 };
 
 CSecretStoreThread::CSecretStoreThread(std::shared_ptr<CAbstractSecretStore> store, int quitWaitMs)
-    : m_shared(std::make_shared<SShared>()), m_thread(new QThread), m_worker(new QObject), m_quitWaitMs(quitWaitMs)
+    : m_shared(std::make_shared<SShared>()), m_quitWaitMs(quitWaitMs)
 {
     m_shared->store = std::move(store);
     m_shared->front = this;
-    m_thread->setObjectName(QStringLiteral("Secret Service thread"));
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
 }
 
 CSecretStoreThread::~CSecretStoreThread()
@@ -69,6 +66,7 @@ void CSecretStoreThread::enqueue(const QString& writeName, QObject* context, Wor
         refused();
         return;
     }
+    startThread();
     {
         QMutexLocker lock(&m_shared->mutex);
         ++m_shared->pending;
@@ -98,6 +96,17 @@ void CSecretStoreThread::enqueue(const QString& writeName, QObject* context, Wor
                                       Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void CSecretStoreThread::startThread()
+{
+    if (m_thread)
+        return;
+    m_thread = new QThread;
+    m_worker = new QObject;
+    m_thread->setObjectName(QStringLiteral("Secret Service thread"));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
 }
 
 void CSecretStoreThread::deliver()
@@ -155,6 +164,9 @@ bool CSecretStoreThread::finish(int timeoutMs)
     if (m_finished)
         return true;
     m_finished = true;
+    // Nothing was ever asked: no thread to end.
+    if (!m_thread)
+        return true;
 
     // Queued behind every call asked so far.
     QMetaObject::invokeMethod(m_worker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);

@@ -5,6 +5,10 @@
 // of done. The caller never waits: the desktop's Secret Service may take up to
 // its call time-out to answer, or wait for the user to unlock the keyring.
 //
+// The thread starts with the first call: a process that ends before asking (a
+// second start handing over to the running one) has none to wait for, and its
+// event loop never runs before the application object exists.
+//
 // An answer is dropped when its context object is gone. finish (also run by the
 // destructor) gives the queued calls a bounded time, delivers what came back and
 // logs the writes left unconfirmed; later calls fail at once.
@@ -51,6 +55,7 @@ private:
     // here at once when the front has finished.
     using Work = std::function<std::function<void()>(CAbstractSecretStore&)>;
     void enqueue(const QString& writeName, QObject* context, Work work, const std::function<void()>& refused);
+    void startThread();
     void deliver();
 
     std::shared_ptr<SShared> m_shared;
