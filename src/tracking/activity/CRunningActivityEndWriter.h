@@ -1,0 +1,63 @@
+#pragma once
+// Keeps what it takes to end the running activity when the process ends
+// without its event loop (the X display went away and a library ends the
+// process from inside its event handling): the activity's start, a monotonic
+// reading taken when it was created and its table, all prepared while it
+// runs. storeEnd then writes one end time through the database worker's own
+// thread, the only one that may use the connection, and waits a bounded time.
+#include "core/api/SActivity.h"
+#include "core/database/CAbstractDatabaseManager.h"
+#include "core/user/CAbstractUserSession.h"
+
+#include <di++/di++>
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <mutex>
+
+class CRunningActivityEndWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Deps = di::Deps<CAbstractUserSession, CAbstractDatabaseManager>;
+
+    static constexpr std::chrono::milliseconds kDefaultWaitLimit{3000};
+
+    explicit CRunningActivityEndWriter(Deps deps, std::chrono::milliseconds waitLimit = kDefaultWaitLimit);
+
+    // Ends the running activity now (its start plus the monotonic time since
+    // it was created) and stores it as inactive with a new change stamp, so
+    // that the next start syncs it once. Only the first call of the process
+    // acts; a concurrent call waits for it. Any thread. True when the row was
+    // written.
+    bool storeEnd(const char* occasion);
+
+public slots:
+    // The latest created active activity is the running one.
+    void onActivityCreated(PN::Api::ActivityId id, const PN::Api::SActivity& activity);
+    void onActivityUpdated(PN::Api::ActivityId id, const PN::Api::SActivity& activity);
+    void onActivityRemoved(PN::Api::ActivityId id);
+    void clear();
+
+private:
+    struct SRunning
+    {
+        PN::Api::ActivityId id = 0;
+        qint64 startMs = 0;
+        std::chrono::steady_clock::time_point createdAt;
+        QString table;
+    };
+
+    void forget(PN::Api::ActivityId id);
+    bool write(const SRunning& running, qint64 endMs, const char* occasion);
+
+    Deps m_deps;
+    const std::chrono::milliseconds m_waitLimit;
+    std::mutex m_runningMutex;
+    SRunning m_running;
+    std::mutex m_storeMutex;
+    bool m_storeCalled = false;
+};
