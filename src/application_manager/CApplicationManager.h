@@ -51,6 +51,8 @@ class CGuiManager;
 class CAbstractStatsMonitor;
 class CAbstractTrackingManager;
 class CAbstractTrackingRequirementsManager;
+class CRunningActivityEndWriter;
+class CAbruptEndHooks;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
 {
@@ -147,6 +149,7 @@ private:
     // The tracking engine (CApplicationManagerTracking.cpp).
     void createTrackingServices();
     void connectTrackingManager();
+    void storeRunningActivityEndOnAbruptExit();
     void stopTrackingAtQuit();
     void createUsageTracker();
     void createInactivityServices();
@@ -200,6 +203,8 @@ private:
     std::shared_ptr<CAbstractStatsMonitor> m_statsMonitor;
     std::shared_ptr<CAbstractTrackingManager> m_trackingManager;
     std::shared_ptr<CAbstractTrackingRequirementsManager> m_trackingRequirementsManager;
+    std::shared_ptr<CRunningActivityEndWriter> m_activityEndWriter;
+    std::shared_ptr<CAbruptEndHooks> m_abruptEndHooks;
     std::shared_ptr<CAbstractUsageTracker> m_usageTracker;
     std::shared_ptr<CAbstractIdleStatusChangeObserver> m_idleObserver;
     std::shared_ptr<CIdleStatusChangeTrackingController> m_idleController;

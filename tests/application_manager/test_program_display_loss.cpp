@@ -1,0 +1,245 @@
+// The real program tracking on an X server of the test's own, which is then
+// killed under it (SIGKILL, or SIGTERM as at the end of a desktop session):
+// the program ends, and the running activity is stored ended at the moment
+// of the loss, not at its last update. The next start, on a new X server,
+// syncs it once with that end.
+#include "support/CProgramRunner.h"
+#include "support/FakeApiBackend.h"
+#include "support/FakeApiServer.h"
+#include "support/SignedInStart.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+using namespace PN::Test;
+
+namespace {
+
+const QString ProjectName = QStringLiteral("Apollo");
+const QString TrackRoute = QStringLiteral("/activities/:activity_id/track");
+
+// An Xvfb that picks a free display number and tells it on its output.
+class CPrivateXServer
+{
+public:
+    ~CPrivateXServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start()
+    {
+        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QByteArray output;
+        const bool told = QTest::qWaitFor([&] {
+            output += m_process.readAllStandardOutput();
+            return output.contains('\n') || m_process.state() == QProcess::NotRunning;
+        }, 20000);
+        bool ok = false;
+        const int number = output.trimmed().toInt(&ok);
+        if (!told || !ok)
+            return false;
+        m_display = QStringLiteral(":%1").arg(number);
+        return true;
+    }
+
+    QString display() const { return m_display; }
+    bool signal(int signalNumber) const { return ::kill(pid_t(m_process.processId()), signalNumber) == 0; }
+    bool waitForEnd() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(20000); }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+struct SStoredActivity
+{
+    int rows = 0;
+    qint64 end = 0;
+    int active = -1;
+    qint64 lastChanged = 0;
+    qint64 lastSynced = 0;
+    int apiId = 0;
+    QString error;
+};
+
+// The project's rows in the user's activity table, read once the program ended.
+SStoredActivity storedActivity(const CProgramRunner& runner, const QString& email, int projectId)
+{
+    SStoredActivity stored;
+    const QString connection = QStringLiteral("display-loss-%1").arg(email);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db"));
+        if (!db.open()) {
+            stored.error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT endTime, active, lastChanged, IFNULL(lastSynced, 0), apiId "
+                                         "FROM \"%1\" WHERE projectId = ?")
+                              .arg(email + QStringLiteral("_activity")));
+            query.addBindValue(projectId);
+            if (!query.exec())
+                stored.error = query.lastError().text();
+            while (query.next()) {
+                ++stored.rows;
+                stored.end = query.value(0).toLongLong();
+                stored.active = query.value(1).toInt();
+                stored.lastChanged = query.value(2).toLongLong();
+                stored.lastSynced = query.value(3).toLongLong();
+                stored.apiId = query.value(4).toInt();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return stored;
+}
+
+QString timeText(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+class TestProgramDisplayLoss : public QObject
+{
+    Q_OBJECT
+
+    FakeApiServer m_server;
+    std::unique_ptr<FakeApiBackend> m_backend;
+    int m_run = 0;
+
+    void prepare(CProgramRunner& runner, const QString& display)
+    {
+        runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
+        runner.setEnvironment(QStringLiteral("PN_DISABLE_BREAKPAD"), QStringLiteral("1"));
+        runner.setEnvironment(QStringLiteral("PN_DISABLE_SENDING_SETTINGS"), QStringLiteral("1"));
+        runner.setEnvironment(QStringLiteral("DISPLAY"), display);
+    }
+
+    // The server's id of the project's one activity; 0 while there is none.
+    int serverActivity(int projectId) const
+    {
+        int found = 0;
+        for (const SFakeActivity& activity : m_backend->activities())
+            if (activity.projectId == projectId)
+                found = found == 0 ? activity.id : -1;
+        return found;
+    }
+
+    QList<SRecordedRequest> updatesOf(int apiId) const
+    {
+        QList<SRecordedRequest> updates;
+        for (const SRecordedRequest& request : m_server.requests("PUT", TrackRoute))
+            if (request.param(QStringLiteral("activity_id")).toInt() == apiId)
+                updates.append(request);
+        return updates;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_backend = std::make_unique<FakeApiBackend>(&m_server);
+    }
+
+    void runningActivityEndsWhenTheDisplayGoes_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void runningActivityEndsWhenTheDisplayGoes()
+    {
+        QFETCH(int, signalNumber);
+        const QString email = QStringLiteral("lou%1@example.org").arg(++m_run);
+        const int userId = m_backend->addUser(email, QStringLiteral("pw-1"));
+        const int projectId = m_backend->addProject(ProjectName, userId);
+
+        CProgramRunner runner;
+        rememberSignIn(runner, m_backend->issueToken(userId), false);
+        auto display = std::make_unique<CPrivateXServer>();
+        QVERIFY(display->start());
+        prepare(runner, display->display());
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        QVERIFY(startTracking(runner, watcher, ProjectName, projectId));
+
+        // The server has the activity, and seconds pass in which its end is
+        // not updated (the first update is a minute away).
+        QElapsedTimer tracked;
+        tracked.start();
+        int apiId = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            apiId = serverActivity(projectId);
+            return apiId > 0 && tracked.elapsed() >= 6000;
+        }, 30000));
+
+        const qint64 lostAt = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(display->signal(signalNumber));
+        const SProgramResult lost = runner.finish(30000);
+        QVERIFY(display->waitForEnd());
+        QVERIFY2(lost.finished, "the program outlived its display");
+        QVERIFY(!lost.crashed);
+        QCOMPARE(lost.exitCode, 1);
+
+        const SStoredActivity stored = storedActivity(runner, email, projectId);
+        QVERIFY2(stored.error.isEmpty(), qPrintable(stored.error));
+        QCOMPARE(stored.rows, 1);
+        qInfo("display lost at %s; stored end %s (%+lld ms)", qPrintable(timeText(lostAt)),
+              qPrintable(timeText(stored.end)), stored.end - lostAt);
+        for (const QByteArray& line : lost.logText.split('\n'))
+            if (line.contains("X11") || line.contains("X display") || line.contains("Running activity"))
+                qInfo("%s", line.constData());
+        QVERIFY2(qAbs(stored.end - lostAt) <= 2000,
+                 qPrintable(QStringLiteral("stored end %1 ms from the loss\n--- log:\n%2")
+                                .arg(stored.end - lostAt)
+                                .arg(QString::fromUtf8(lost.logText.right(3000)))));
+        QCOMPARE(stored.active, 0);
+        QVERIFY(stored.lastChanged > stored.lastSynced);
+        QCOMPARE(stored.apiId, apiId);
+
+        // The next start on a new display sends that end once.
+        m_server.clearRequests();
+        display = std::make_unique<CPrivateXServer>();
+        QVERIFY(display->start());
+        prepare(runner, display->display());
+        QVERIFY(runner.start({}));
+        QVERIFY(runner.waitForLog("Logged in, about to show main window", 60000));
+        QVERIFY(QTest::qWaitFor([&] { return !updatesOf(apiId).isEmpty(); }, 30000));
+        runner.sendSignal(SIGTERM);
+        const SProgramResult restarted = runner.finish(30000);
+        QVERIFY(restarted.finished);
+        QCOMPARE(restarted.exitCode, 0);
+
+        const QList<SRecordedRequest> updates = updatesOf(apiId);
+        QCOMPARE(updates.size(), 1);
+        const QDateTime sentEnd =
+            QDateTime::fromString(updates.first().formValue(QStringLiteral("end_time")), Qt::ISODate);
+        QVERIFY(sentEnd.isValid());
+        QCOMPARE(sentEnd.toSecsSinceEpoch(), stored.end / 1000);
+        QCOMPARE(serverActivity(projectId), apiId);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramDisplayLoss)
+#include "test_program_display_loss.moc"
