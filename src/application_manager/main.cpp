@@ -163,10 +163,6 @@ int main(int argc, char** argv)
     QStringList startupWarnings = settingList->loadWarnings();
     applyScreenScaling(*settingList, startupWarnings);
 
-    // The start-up report's memory probe runs a command: it runs while the
-    // application object is made.
-    PN::Startup::startMemoryProbe();
-
     // 8. Application object.
     CApplication application(QStringLiteral("PENDULO_SINGLE_INSTANCE_APP_ID"), argc, argv);
 
@@ -182,6 +178,10 @@ int main(int argc, char** argv)
         settingList->setSaveOnRelease(false);
         return exit.exitCode;
     }
+    // The start-up report's memory probe runs a command while the start goes
+    // on; a second start, which ended above, runs none.
+    PN::Startup::startMemoryProbe();
+
     // 11. Font and identity; the tray keeps the program alive without windows.
     QFont font = QApplication::font();
     font.setStyleStrategy(QFont::PreferAntialias);
