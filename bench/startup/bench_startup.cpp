@@ -203,6 +203,13 @@ SRow print(const char* name, const std::vector<SSample>& samples)
     return row;
 }
 
+// "<name> <ratio>x" when both figures were measured (a failed sample is -1).
+void appendRatio(QStringList& parts, const char* name, double value, double baseline)
+{
+    if (value > 0 && baseline > 0)
+        parts.append(QStringLiteral("%1 %2x").arg(QLatin1String(name)).arg(value / baseline, 0, 'f', 2));
+}
+
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -240,13 +247,19 @@ int startupBench(CBench& bench, int runs, bool withTracking)
                 "GL/Mesa/LLVM/GStreamer libraries mapped");
     const SRow first = print("pendulo at the tour (first start)", tour);
     const SRow login = print("pendulo at the sign-in dialog", signIn);
-    const SRow signedIn = withTracking ? print("pendulo signed in, tracked 1 min", tracking) : SRow{-1, -1, -1, -1};
+    const std::optional<SRow> signedIn =
+        withTracking ? std::optional(print("pendulo signed in, tracked 1 min", tracking)) : std::nullopt;
     const SRow minimal = print("minimal Qt Widgets program", baseline);
-    std::printf("Ratios to the minimal program: first event-loop turn %.2fx, first window %.2fx; "
-                "RSS at the tour %.2fx, at the sign-in dialog %.2fx, signed in %.2fx\n",
-                first.startupMs / minimal.startupMs, first.windowMs / minimal.windowMs,
-                first.residentMiB / minimal.residentMiB, login.residentMiB / minimal.residentMiB,
-                signedIn.residentMiB / minimal.residentMiB);
+    // Only what was measured: --start-only has no signed-in point.
+    QStringList ratios;
+    appendRatio(ratios, "first event-loop turn", first.startupMs, minimal.startupMs);
+    appendRatio(ratios, "first window", first.windowMs, minimal.windowMs);
+    appendRatio(ratios, "RSS at the tour", first.residentMiB, minimal.residentMiB);
+    appendRatio(ratios, "RSS at the sign-in dialog", login.residentMiB, minimal.residentMiB);
+    if (signedIn)
+        appendRatio(ratios, "RSS signed in", signedIn->residentMiB, minimal.residentMiB);
+    std::printf("Ratios to the minimal program: %s\n",
+                ratios.isEmpty() ? "none measured" : qPrintable(ratios.join(QStringLiteral(", "))));
     return 0;
 }
 
