@@ -9,6 +9,7 @@
 #include "support/AppFixture.h"
 #include "support/DatabaseThreadHold.h"
 #include "support/LogCapture.h"
+#include "support/MainThreadBeat.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 
 #include <QElapsedTimer>
@@ -22,27 +23,6 @@ using namespace PN::Test;
 namespace {
 
 constexpr qint64 kGapLimitMs = 100;
-
-// The longest time between two turns of a 20 ms timer on the main thread.
-class CMainThreadBeat
-{
-public:
-    CMainThreadBeat()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longestGap = std::max(m_longestGap, m_sinceLast.restart());
-        });
-        m_sinceLast.start();
-        m_timer.start(20);
-    }
-
-    qint64 longestGap() const { return std::max(m_longestGap, m_sinceLast.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    qint64 m_longestGap = 0;
-};
 
 std::vector<PN::Api::ActivityId> sorted(std::vector<PN::Api::ActivityId> ids)
 {

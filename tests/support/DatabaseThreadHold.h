@@ -2,14 +2,13 @@
 // Keeps the database thread busy, as a vacuum or a long transaction would,
 // until the test releases it or the limit passes.
 #include "core/database/CAbstractDatabaseManager.h"
+#include "support/HoldGate.h"
 
 #include <QObject>
 #include <QTest>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace PN::Test {
 
@@ -30,15 +29,7 @@ public:
     explicit CDatabaseThreadHold(CAbstractDatabaseManager& database,
                                  std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
-        database.runJob(
-            &m_context,
-            [state = m_state, limit] {
-                std::unique_lock lock(state->mutex);
-                state->held = true;
-                state->changed.notify_all();
-                state->changed.wait_for(lock, limit, [&state] { return state->released; });
-            },
-            [] {});
+        database.runJob(&m_context, [gate = m_gate, limit] { gate->hold(limit); }, [] {});
     }
 
     ~CDatabaseThreadHold() { release(); }
@@ -46,27 +37,13 @@ public:
     // Whether the database thread entered the hold within timeout.
     bool waitUntilHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        std::unique_lock lock(m_state->mutex);
-        return m_state->changed.wait_for(lock, timeout, [this] { return m_state->held; });
+        return m_gate->waitUntilHeld(1, timeout);
     }
 
-    void release()
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->released = true;
-        m_state->changed.notify_all();
-    }
+    void release() { m_gate->release(); }
 
 private:
-    struct SState
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false;
-        bool released = false;
-    };
-
-    std::shared_ptr<SState> m_state = std::make_shared<SState>();
+    std::shared_ptr<CHoldGate> m_gate = std::make_shared<CHoldGate>();
     QObject m_context;
 };
 

@@ -13,11 +13,9 @@
 #include "core/settings/CSecretStoreThread.h"
 #include "core/settings/CSetting.h"
 #include "core/settings/SettingCores.h"
-#include "core/user/PasswordHash.h"
 
+#include <QFutureWatcher>
 #include <QMetaObject>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace PN::Server::Request;
 using namespace PN::Core::Settings;
@@ -65,6 +63,8 @@ CUser::~CUser()
 {
     // A password check still being computed must not outlive its owner's data.
     m_pendingPasswordHash.waitForFinished();
+    if (m_pendingLogin)
+        m_pendingLogin->waitForFinished();
     // Token writes get a bounded time; their answers still find the user whole.
     if (m_tokenStore)
         m_tokenStore->finish();
@@ -97,31 +97,12 @@ uint CUser::send(CAbstractApiRequest* request)
     return sent;
 }
 
-void CUser::signIn(QString username, QString password)
-{
-    ++m_signInGeneration;
-    emit signInRequested();
-    m_authenticationInProgress = true;
-    emit authenticationProgressChanged(true);
-
-    auto* request = new CLoginRequest(username, password);
-    const QPointer<CLoginRequest> sentRequest(request);
-    m_loginRequestId = request->requestId();
-    logInfo(QStringLiteral("Logging in (username: %1, request id: %2)").arg(username).arg(m_loginRequestId));
-    send(request);
-    if (sentRequest)
-        sentRequest->clearPassword();
-
-    // The slow check for a later offline sign-in is computed while the server
-    // answers; only the check is kept.
-    m_pendingPasswordHash = QtConcurrent::run([password] { return PN::User::hashPassword(password); });
-}
-
 void CUser::tryUsingRememberedAccessToken()
 {
     m_accessToken = m_deps.get<CAbstractSettingList>()->setting(RememberedAccessToken)->value().toString();
     if (m_accessToken.isEmpty())
         return;
+    dropPendingLogin(QStringLiteral("a sign-in with the remembered token"), false);
     ++m_signInGeneration;
     emit signInRequested();
     m_authenticationInProgress = true;
@@ -166,6 +147,7 @@ void CUser::canSignInOffline(const QString& email, QObject* context, std::functi
 void CUser::signInOfflineUser(QString email, QString password, OfflineSignInDone done)
 {
     logInfo(QStringLiteral("Logging in as offline user %1").arg(email));
+    dropPendingLogin(QStringLiteral("an offline sign-in"), true);
 
     const quint64 generation = ++m_signInGeneration;
     const auto database = m_deps.get<CAbstractDatabaseManager>();
@@ -238,6 +220,12 @@ void CUser::logout()
     m_logoutInProgress = true;
     emit logoutInProgressChanged(true);
 
+    // A sign-in that still waits for its password check opened no session
+    // here yet: it is dropped, and there is nothing to end with the server.
+    if (m_pendingLogin && !m_authenticated) {
+        resetSession();
+        return;
+    }
     if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()) {
         auto* request = new CLogoutRequest;
         logInfo(QStringLiteral("Logging out (request id: %1)").arg(request->requestId()));
@@ -268,57 +256,6 @@ void CUser::onServerRequestFinished(uint requestId, std::shared_ptr<const SApiRe
     default:
         break;
     }
-}
-
-void CUser::onLoginFinished(const SApiRequestResult& result)
-{
-    // The check belongs to this answer only when it answers the latest sign-in.
-    const bool ownAnswer = result.requestId == m_loginRequestId && m_pendingPasswordHash.isValid();
-    const QString passwordHash = ownAnswer ? m_pendingPasswordHash.result() : QString();
-    if (ownAnswer)
-        m_pendingPasswordHash = QFuture<QString>();
-
-    const QString message = messageOf(result);
-    const auto* login = dynamic_cast<const SLoginResult*>(&result);
-    if (!result.success || !login) {
-        logInfo(QStringLiteral("Failed to log in (request id: %1)").arg(result.requestId));
-        emit authenticationProgressChanged(false);
-        if (!message.isEmpty())
-            emit loginMessage(message, false);
-        m_authenticationInProgress = false;
-        return;
-    }
-
-    logInfo(QStringLiteral("Logged in successfully (user id: %1, request id: %2)")
-                .arg(login->userInfo.id)
-                .arg(result.requestId));
-    const bool wasOffline = m_offline;
-    m_authenticated = true;
-    m_offline = false;
-    m_accessToken = login->accessToken;
-    m_userInfo = login->userInfo;
-    // A password sign-in opens a fresh online session: a later refusal of its
-    // token is an expired session, not the return from offline work.
-    m_reloginAfterOfflineRequired = false;
-
-    saveUserData(passwordHash);
-
-    const SignInType type = wasOffline ? ReloginFromOffline : Regular;
-    emit authenticationProgressChanged(false);
-    emit authenticatedChanged(true);
-    emit aboutToSignIn();
-    emit signedIn(false, type);
-    emit userInfoChanged(m_userInfo);
-    downloadAvatar(m_userInfo.avatarUrl);
-
-    const auto settings = m_deps.get<CAbstractSettingList>();
-    settings->setting(RememberedEmail)->setValue(m_userInfo.email);
-    settings->setting(RememberedAccessToken)->setValue(m_accessToken);
-
-    emit afterSigningIn(type);
-    if (!message.isEmpty())
-        emit loginMessage(message, true);
-    m_authenticationInProgress = false;
 }
 
 void CUser::onGetUserFinished(const SApiRequestResult& result)
@@ -409,6 +346,7 @@ void CUser::onLogoutFinished(const SApiRequestResult& result)
 
 void CUser::resetSession()
 {
+    dropPendingLogin(QStringLiteral("a sign-out"), true);
     ++m_recordGeneration;
     ++m_signInGeneration;
     if (m_authenticated) {

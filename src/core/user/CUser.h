@@ -31,6 +31,12 @@ class CAbstractFileDownloader;
 class CAbstractSecretStore;
 class CAbstractSettingList;
 class CSecretStoreThread;
+template <typename T>
+class QFutureWatcher;
+
+namespace PN::Server::Request {
+struct SLoginResult;
+}
 
 class CUser : public CAbstractUserSession
 {
@@ -120,6 +126,11 @@ private slots:
 
 private:
     void onLoginFinished(const PN::Server::Request::SApiRequestResult& result);
+    // Opens the session of an accepted password sign-in.
+    void completeLogin(const PN::Server::Request::SLoginResult& login, const QString& passwordHash);
+    // Forgets an accepted sign-in that still waits for its password check,
+    // because cause came first; endProgress: nothing else is signing in.
+    void dropPendingLogin(const QString& cause, bool endProgress);
     void onGetUserFinished(const PN::Server::Request::SApiRequestResult& result);
     void onLogoutFinished(const PN::Server::Request::SApiRequestResult& result);
     void resetSession();
@@ -204,6 +215,8 @@ private:
     // request and kept until its answer; never the password itself.
     uint m_loginRequestId = 0;
     QFuture<QString> m_pendingPasswordHash;
+    // An accepted password sign-in whose check is still being computed.
+    QFutureWatcher<QString>* m_pendingLogin = nullptr;
     // What the record held before it is replaced.
     QString m_storedPasswordHash;
     QByteArray m_storedLegacyToken;

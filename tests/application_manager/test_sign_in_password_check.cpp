@@ -1,0 +1,164 @@
+// A password sign-in through the real composition root against a server that
+// answers at once: the password check for later offline sign-ins (200,000
+// rounds) is still being computed then, and the windows must keep turning.
+#include "core/server/CAbstractApiServerCommunicator.h"
+#include "support/AppFixture.h"
+#include "support/HoldGate.h"
+#include "support/LogCapture.h"
+#include "support/MainThreadBeat.h"
+
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+using namespace PN::Test;
+
+namespace {
+
+constexpr qint64 kGapLimitMs = 100;
+
+// Occupies every thread of the global pool, so that the password check
+// cannot start until the test releases it.
+class CThreadPoolHold
+{
+public:
+    CThreadPoolHold() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([gate = m_gate] { gate->hold(std::chrono::seconds(60)); });
+    }
+    ~CThreadPoolHold() { m_gate->release(); }
+
+    bool waitUntilHeld() { return m_gate->waitUntilHeld(m_threads, std::chrono::seconds(10)); }
+
+private:
+    std::shared_ptr<CHoldGate> m_gate = std::make_shared<CHoldGate>();
+    int m_threads = 0;
+};
+
+// Counts the answers to sign-in requests that reached the program.
+class CLoginAnswers
+{
+public:
+    explicit CLoginAnswers(CAbstractApiServerCommunicator& communicator)
+    {
+        QObject::connect(&communicator, &CAbstractApiServerCommunicator::requestFinished, &m_context,
+                         [this](uint, const std::shared_ptr<const PN::Server::Request::SApiRequestResult>& result) {
+                             if (result && result->requestType == PN::Server::Request::Login)
+                                 ++m_count;
+                         });
+    }
+    bool waitFor(int count) { return QTest::qWaitFor([&] { return m_count >= count; }, 20000); }
+
+private:
+    QObject m_context;
+    int m_count = 0;
+};
+
+bool canSignInOffline(CUser& user, const QString& email)
+{
+    QObject context;
+    std::optional<bool> answer;
+    user.canSignInOffline(email, &context, [&answer](bool possible) { answer = possible; });
+    return QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000) && *answer;
+}
+
+} // namespace
+
+class TestSignInPasswordCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passwordSignInKeepsTheMainThreadTurning()
+    {
+        AppFixture app;
+        app.start();
+        const auto user = app.manager->user();
+        QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
+
+        CMainThreadBeat beat;
+        user->signIn(app.email, app.password);
+        QVERIFY(signedIn.wait(20000));
+        const qint64 gap = beat.longestGap();
+        qInfo("The main thread's longest gap during the sign-in: %lld ms", gap);
+        QVERIFY2(gap <= kGapLimitMs,
+                 qPrintable(QStringLiteral("the main thread stalled for %1 ms during the sign-in").arg(gap)));
+
+        QCOMPARE(signedIn.count(), 1);
+        QVERIFY(user->isAuthenticated());
+        QVERIFY(!user->isAuthenticationInProgress());
+        // The check was written with the record: an offline sign-in can follow.
+        QVERIFY(canSignInOffline(*user, app.email));
+    }
+
+    // Whatever comes between the server's answer and the password check wins:
+    // the sign-in that waited for its check opens no session afterwards.
+    void laterStepBeforeThePasswordCheckWins_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("sessions");   // sign-ins announced in the end
+        QTest::addColumn<bool>("offline");
+
+        QTest::newRow("sign-out") << "sign-out" << "a sign-out" << 0 << false;
+        QTest::newRow("password sign-in") << "password" << "another sign-in" << 1 << false;
+        QTest::newRow("offline sign-in") << "offline" << "an offline sign-in" << 1 << true;
+    }
+
+    void laterStepBeforeThePasswordCheckWins()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, cause);
+        QFETCH(int, sessions);
+        QFETCH(bool, offline);
+
+        AppFixture app;
+        app.start();
+        const auto user = app.manager->user();
+        // An earlier online sign-in left the check an offline sign-in needs.
+        app.signIn();
+        app.signOut();
+
+        LogCapture log;
+        CLoginAnswers answers(*app.manager->serverCommunicator());
+        QSignalSpy signedIn(user.get(), &CUser::signedIn);
+        QSignalSpy progress(user.get(), &CUser::authenticationProgressChanged);
+        auto hold = std::make_unique<CThreadPoolHold>();
+        QVERIFY(hold->waitUntilHeld());
+        user->signIn(app.email, app.password);
+        QVERIFY(answers.waitFor(1));
+
+        if (step == QLatin1String("sign-out")) {
+            QSignalSpy loggedOut(user.get(), &CUser::logoutInProgressChanged);
+            user->logout();
+            QTRY_VERIFY_WITH_TIMEOUT(!loggedOut.isEmpty() && !loggedOut.last().at(0).toBool(), 20000);
+        } else if (step == QLatin1String("password")) {
+            user->signIn(app.email, app.password);
+            QVERIFY(answers.waitFor(2));
+        } else {
+            user->signInOfflineUser(app.email, app.password);
+            QTRY_VERIFY_WITH_TIMEOUT(!signedIn.isEmpty(), 20000);
+        }
+        hold.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), sessions, 20000);
+        // Anything queued behind the checks has been delivered by now.
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+
+        QCOMPARE(signedIn.count(), sessions);
+        if (sessions > 0)
+            QCOMPARE(signedIn.last().at(0).toBool(), offline);
+        QCOMPARE(user->isAuthenticated(), sessions > 0);
+        QVERIFY(!user->isAuthenticationInProgress());
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toBool(), false);
+        QCOMPARE(log.count(QStringLiteral("Sign-in dropped before its password check was ready: %1 came first")
+                               .arg(cause)),
+                 1);
+    }
+};
+
+QTEST_MAIN(TestSignInPasswordCheck)
+#include "test_sign_in_password_check.moc"
