@@ -2,8 +2,7 @@
 # core, tracking, ui and application_manager (the directories under src); each
 # may include and link only its own layer and those below it. The desktop
 # toolkit (GTK, the application indicator) belongs to ui and above, and Qt
-# Widgets stays out of core but for the libraries that watch the program's
-# own windows. Run with
+# Widgets stays out of core. Run with
 #   cmake -DSOURCE_DIR=<src> -DLINKS_FILE=<file> [-DEXPECTED_FINDINGS=<n>] -P check_layers.cmake
 # LINKS_FILE has one line per target, "name|layer|library,library,...", as
 # tests/source_checks/CMakeLists.txt writes it at configure time.
@@ -22,8 +21,6 @@ set(layers core tracking ui application_manager)
 set(toolkit_layer ui)
 set(toolkit_libraries PkgConfig::GTK3 PkgConfig::APPINDICATOR)
 set(toolkit_headers "gtk/" "gdk/" "libayatana-appindicator")
-# CAppIdleMonitor asks the application's top-level widgets whether one is active.
-set(widgets_in_core pn_app_idle)
 
 # The position of a layer in the order; -1 for anything else.
 function(layer_rank layer out)
@@ -111,7 +108,7 @@ foreach(entry IN LISTS entries)
     if(library IN_LIST toolkit_libraries AND rank LESS toolkit_rank)
       report("${target} (${layer}) links the desktop toolkit: ${library}")
     endif()
-    if(library STREQUAL "Qt6::Widgets" AND layer STREQUAL "core" AND NOT target IN_LIST widgets_in_core)
+    if(library STREQUAL "Qt6::Widgets" AND layer STREQUAL "core")
       report("${target} (${layer}) links Qt Widgets")
     endif()
   endforeach()

@@ -1,6 +1,6 @@
 // Application idleness from real window activation on the test's own X
 // display, with a test clock.
-#include "core/projects/refresh/CAppIdleMonitor.h"
+#include "ui/windows/CAppIdleMonitor.h"
 #include "core/settings/CSettingList.h"
 #include "ui/shortcuts/CShortcutManager.h"
 

@@ -1,4 +1,4 @@
-#include "core/projects/refresh/CAppIdleMonitor.h"
+#include "ui/windows/CAppIdleMonitor.h"
 
 #include "core/settings/CAbstractHotkeyNotifier.h"
 
