@@ -543,6 +543,8 @@ void CActivityDispatcher::logEntry(const Entry& entry)
 {
     const PN::Api::SActivity& a = entry.activity.activity;
     const qint64 synced = entry.activity.lastSynced.toMSecsSinceEpoch();
+    // Shown in local time, as the log's own stamps are.
+    const auto shown = [](const QDateTime& time) { return time.toLocalTime().toString(Qt::TextDate); };
     logInfo(QStringLiteral("%1 %2 activity request (id: %3), activity id: %4, [%5 - %6], activity API id: %7, "
                            "description: \"%8\", last changed: %9, last synced: %10, offline: %11, keys: %12, "
                            "clicks: %13")
@@ -550,10 +552,10 @@ void CActivityDispatcher::logEntry(const Entry& entry)
                      entry.type == CreateActivity ? QStringLiteral("create") : QStringLiteral("update"))
                 .arg(entry.requestId)
                 .arg(entry.activity.id)
-                .arg(a.startTime.toString(Qt::TextDate), a.endTime.toString(Qt::TextDate))
+                .arg(shown(a.startTime), shown(a.endTime))
                 .arg(a.apiId)
-                .arg(a.description, entry.activity.lastChanged.toString(Qt::TextDate),
-                     synced == 0 ? QStringLiteral("never") : entry.activity.lastSynced.toString(Qt::TextDate))
+                .arg(a.description, shown(entry.activity.lastChanged),
+                     synced == 0 ? QStringLiteral("never") : shown(entry.activity.lastSynced))
                 .arg(a.offlineType)
                 .arg(a.keyboardHits)
                 .arg(a.mouseClicks));

@@ -1,5 +1,6 @@
 #include "tracking/activity/CActivityStorageDb.h"
 
+#include "core/common/ZonedTime.h"
 #include "core/database/SqlText.h"
 #include "core/logging/Log.h"
 #include "tracking/activity/CActivityStorageMigration.h"
@@ -69,13 +70,17 @@ const QStringList& CActivityStorageDb::columnTypes()
     return types;
 }
 
-qint64 CActivityStorageDb::changeStamp()
+qint64 CActivityStorageDb::changeStamp(qint64 atLeast)
 {
     static std::atomic<qint64> last{0};
+    // A damaged end far ahead must not carry every later stamp with it.
+    constexpr qint64 MaxAheadMs = 24 * 3600 * 1000LL;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 floor = qMax(now, qMin(atLeast, now + MaxAheadMs));
     qint64 previous = last.load();
     qint64 next = 0;
     do {
-        next = qMax(QDateTime::currentMSecsSinceEpoch(), previous + 1);
+        next = qMax(floor, previous + 1);
     } while (!last.compare_exchange_weak(previous, next));
     return next;
 }
@@ -138,7 +143,26 @@ void CActivityStorageDb::clear(const QString& email)
 {
     if (email.isEmpty())
         return;
+    {
+        QMutexLocker lock(&m_zonesMutex);
+        m_startZones.remove(tableName(email));
+    }
     m_deps.get<CAbstractDatabaseManager>()->truncateTable(tableName(email));
+}
+
+void CActivityStorageDb::keepStartZone(const QString& table, ActivityId id, const QDateTime& start)
+{
+    // A value in local time names no zone of its own: it would follow the system's.
+    if (!start.isValid() || start.timeSpec() == Qt::LocalTime)
+        return;
+    QMutexLocker lock(&m_zonesMutex);
+    m_startZones[table].insert(id, start.timeZone());
+}
+
+QTimeZone CActivityStorageDb::startZone(const QString& table, ActivityId id)
+{
+    QMutexLocker lock(&m_zonesMutex);
+    return m_startZones.value(table).value(id);
 }
 
 std::vector<CAbstractActivityStorage::DbActivity> CActivityStorageDb::load(const QString& email, const QString& where)
@@ -158,8 +182,12 @@ std::vector<CAbstractActivityStorage::DbActivity> CActivityStorageDb::load(const
         SActivity& a = stored.activity;
         a.apiId = row[1].toInt();
         a.projectId = row[2].toInt();
-        a.startTime = QDateTime::fromMSecsSinceEpoch(row[3].toLongLong());
-        a.endTime = QDateTime::fromMSecsSinceEpoch(row[4].toLongLong());
+        const QTimeZone zone = startZone(tableName(email), stored.id);
+        const auto inStartZone = [&zone](qint64 ms) {
+            return zone.isValid() ? QDateTime::fromMSecsSinceEpoch(ms, zone) : Util::zonedDateTime(ms);
+        };
+        a.startTime = inStartZone(row[3].toLongLong());
+        a.endTime = inStartZone(row[4].toLongLong());
         a.description = row[5].toString();
         a.offlineType = row[6].toInt();
         a.seconds = row[7].toInt();
@@ -167,8 +195,8 @@ std::vector<CAbstractActivityStorage::DbActivity> CActivityStorageDb::load(const
         a.mouseClicks = row[9].toLongLong();
         a.isRandomized = row[10].toBool();
         a.active = row[11].toBool();
-        stored.lastChanged = QDateTime::fromMSecsSinceEpoch(row[12].toLongLong());
-        stored.lastSynced = QDateTime::fromMSecsSinceEpoch(row[13].toLongLong());
+        stored.lastChanged = QDateTime::fromMSecsSinceEpoch(row[12].toLongLong(), Qt::UTC);
+        stored.lastSynced = QDateTime::fromMSecsSinceEpoch(row[13].toLongLong(), Qt::UTC);
         activities.push_back(stored);
     }
     return activities;
@@ -207,8 +235,9 @@ void CActivityStorageDb::add(const QString& email, ActivityId id, const SActivit
         logWarning(QStringLiteral("Trying to %1 activity without user").arg(QStringLiteral("add")));
         return;
     }
+    keepStartZone(tableName(email), id, activity.startTime);
     m_deps.get<CAbstractDatabaseManager>()->put(tableName(email), writtenColumns(),
-                                                writtenValues(id, activity, changeStamp()));
+                                                writtenValues(id, activity, changeStamp(msecs(activity.endTime))));
 }
 
 void CActivityStorageDb::update(const QString& email, ActivityId id, const SActivity& activity)
@@ -217,14 +246,19 @@ void CActivityStorageDb::update(const QString& email, ActivityId id, const SActi
         logWarning(QStringLiteral("Trying to %1 activity without user").arg(QStringLiteral("update")));
         return;
     }
+    keepStartZone(tableName(email), id, activity.startTime);
     m_deps.get<CAbstractDatabaseManager>()->update(tableName(email), IdColumn, id, writtenColumns(),
-                                                   writtenValues(id, activity, changeStamp()));
+                                                   writtenValues(id, activity, changeStamp(msecs(activity.endTime))));
 }
 
 void CActivityStorageDb::remove(const QString& email, ActivityId id)
 {
     if (email.isEmpty())
         return;
+    {
+        QMutexLocker lock(&m_zonesMutex);
+        m_startZones[tableName(email)].remove(id);
+    }
     m_deps.get<CAbstractDatabaseManager>()->remove(tableName(email), IdColumn, id);
 }
 

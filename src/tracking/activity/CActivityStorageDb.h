@@ -5,12 +5,14 @@
 
 #include <di++/di++>
 
+#include <QHash>
 #include <QMutex>
+#include <QTimeZone>
 
 class CUser;
 
-// The activity table "<email>_activity" (version 3). Keeps nothing in memory:
-// every call goes to the database manager.
+// The activity table "<email>_activity" (version 3). Every call goes to the
+// database manager; only the zone each activity began in is kept in memory.
 class CActivityStorageDb : public CAbstractActivityStorage
 {
     Q_OBJECT
@@ -38,8 +40,11 @@ public:
     static const QStringList& columnTypes();
     // Stamp of a local write: the current time, but always later than the
     // previous stamp of this process, so that a confirmation of an earlier
-    // state never covers a later write made in the same millisecond.
-    static qint64 changeStamp();
+    // state never covers a later write made in the same millisecond. A write
+    // passes its end time as atLeast: the end is the start plus the time
+    // tracked and may lie ahead of a wall clock set back, and the stamp the
+    // server confirms must cover it.
+    static qint64 changeStamp(qint64 atLeast = 0);
 
 public slots:
     void moveToThread(QThread* thread) override;
@@ -59,6 +64,8 @@ private:
     void confirm(const SConfirmation& confirmation);
     std::vector<DbActivity> load(const QString& email, const QString& where);
     QVariantList writtenValues(PN::Api::ActivityId id, const PN::Api::SActivity& activity, qint64 lastChanged) const;
+    void keepStartZone(const QString& table, PN::Api::ActivityId id, const QDateTime& start);
+    QTimeZone startZone(const QString& table, PN::Api::ActivityId id);
 
 
     Deps m_deps;
@@ -71,4 +78,11 @@ private:
     QMutex m_confirmationsMutex;
     std::vector<SConfirmation> m_confirmations;
     bool m_flushScheduled = false;
+    // The table stores instants only. Read back while this process runs, an
+    // activity's times are shown in the zone it began in, so that a create
+    // sent after a zone change still carries the start's offset and zone;
+    // rows of earlier runs are shown in the zone in force now. Written from
+    // the main thread, read on the database thread.
+    QMutex m_zonesMutex;
+    QHash<QString, QHash<PN::Api::ActivityId, QTimeZone>> m_startZones;
 };

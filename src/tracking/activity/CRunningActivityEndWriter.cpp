@@ -117,7 +117,7 @@ bool CRunningActivityEndWriter::write(const SRunning& running, qint64 endMs, con
         logError(what + QStringLiteral(": not stored, the database thread does not run"));
         return false;
     }
-    const QVariantList values{endMs, 0, CActivityStorageDb::changeStamp()};
+    const QVariantList values{endMs, 0, CActivityStorageDb::changeStamp(endMs)};
     auto promise = std::make_shared<std::promise<SOutcome>>();
     std::future<SOutcome> outcome = promise->get_future();
     auto job = [worker, promise, running, values] {

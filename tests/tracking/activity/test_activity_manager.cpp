@@ -6,8 +6,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <optional>
+
+#include <time.h>
 
 using namespace PN::Test;
 using PN::Api::SActivity;
@@ -26,6 +29,36 @@ DbActivity dbActivity(qint64 startMs, qint64 endMs, qint64 syncedMs, int project
     return a;
 }
 
+// Sets this process's time zone as a change of the system's would, and puts
+// the earlier one back.
+class ZoneOverride
+{
+public:
+    explicit ZoneOverride(const QByteArray& zone)
+        : m_saved(qgetenv("TZ"))
+        , m_wasSet(qEnvironmentVariableIsSet("TZ"))
+    {
+        set(zone);
+    }
+    ~ZoneOverride()
+    {
+        if (m_wasSet)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    void set(const QByteArray& zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_wasSet = false;
+};
+
 } // namespace
 
 class TestActivityManager : public QObject
@@ -35,6 +68,7 @@ class TestActivityManager : public QObject
 private:
     std::unique_ptr<ActivityTestFixture> m_f;
     QDateTime m_now = QDateTime(QDate(2023, 1, 2), QTime(10, 0));
+    qint64 m_monotonicMs = 0;
 
     CActivityManager& manager() { return *m_f->manager; }
     QString email() const { return ActivityTestFixture::UserEmail; }
@@ -45,6 +79,14 @@ private:
         m_f->availability->setAvailable(true);
         QVERIFY(m_f->signIn());
         manager().setClock([this] { return m_now; });
+        manager().setMonotonicClock([this] { return m_monotonicMs; });
+    }
+
+    // Time passes on both clocks alike.
+    void pass(int seconds)
+    {
+        m_now = m_now.addSecs(seconds);
+        m_monotonicMs += seconds * 1000;
     }
 
     int activityPosts()
@@ -75,12 +117,12 @@ private slots:
         QCOMPARE(a.startTime, m_now);
         QCOMPARE(a.endTime, m_now);
 
-        m_now = m_now.addSecs(60);
+        pass(60);
         manager().setDescription(id, QStringLiteral("Review"), false);
         QCOMPARE(m_f->storage->loadAll(email())[0].activity.endTime, m_now.addSecs(-60));
         manager().setKeyboardHits(id, 7);
         manager().setMouseClicks(id, 3);
-        m_now = m_now.addSecs(60);
+        pass(60);
         manager().finishActivity(id);
         rows = m_f->storage->loadAll(email());
         QCOMPARE(rows[0].activity.description, QStringLiteral("Review"));
@@ -151,10 +193,10 @@ private slots:
         m_f->moveToDatabaseThread();
         m_f->availability->setAvailable(false);
         const auto first = manager().createActivity(-1, QStringLiteral("one"), false);
-        m_now = m_now.addSecs(90);
+        pass(90);
         manager().finishActivity(first);
         const auto second = manager().createActivity(-1, QStringLiteral("two"), false);
-        m_now = m_now.addSecs(30);
+        pass(30);
         manager().finishActivity(second);
         QVERIFY(manager().hasOfflineActivities());
         QCOMPARE(manager().offlineActivityCount(), 2);
@@ -262,6 +304,92 @@ private slots:
         QCOMPARE(manager().unsyncedProjectDuration(5, 3, 700), size_t(30 * 86'400 + 200));
         // The running activity's synced part exceeds its seconds: never a negative count.
         QCOMPARE(manager().unsyncedProjectDuration(6, 3, 100), size_t(0));
+    }
+
+    // The wall clock moved while the activity ran: its end is its start plus
+    // the monotonic time tracked, never before the start.
+    void endIsTheStartPlusTheTimeTracked_data()
+    {
+        QTest::addColumn<int>("shiftSeconds");
+        QTest::newRow("clock set back 3 h") << -3 * 3600;
+        QTest::newRow("clock put right, +3 h") << 3 * 3600;
+        QTest::newRow("clock unchanged") << 0;
+    }
+
+    void endIsTheStartPlusTheTimeTracked()
+    {
+        QFETCH(int, shiftSeconds);
+        signIn();
+        const QDateTime start = m_now;
+        const auto id = manager().createActivity(m_f->projectId, QStringLiteral("Clock"), false);
+        pass(40);
+        m_now = m_now.addSecs(shiftSeconds);
+        QCOMPARE(manager().wallClockDrift(id), qint64(shiftSeconds) * 1000);
+        manager().updateEndTime(id);
+        QCOMPARE(m_f->storage->loadAll(email())[0].activity.endTime, start.addSecs(40));
+        pass(75);
+        manager().finishActivity(id);
+        // A finished activity keeps its end whatever is set on it later.
+        pass(5);
+        manager().setKeyboardHits(id, 4);
+        const DbActivity row = m_f->storage->loadAll(email())[0];
+        QCOMPARE(row.activity.startTime, start);
+        QCOMPARE(row.activity.endTime, start.addSecs(115));
+        QCOMPARE(row.activity.keyboardHits, 4);
+        QCOMPARE(manager().wallClockDrift(id), qint64(0));
+    }
+
+    // The zone changed while the activity ran: the stored and sent instants
+    // stay, and the create carries the zone the activity began in.
+    void instantsStayWhenTheZoneChanges_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("offline until after the stop") << false;
+    }
+
+    void instantsStayWhenTheZoneChanges()
+    {
+        QFETCH(bool, online);
+        ZoneOverride zone("Europe/Berlin");
+        signIn();
+        manager().setClock(&CActivityManager::systemNow);
+        m_f->moveToDatabaseThread();
+        m_f->availability->setAvailable(online);
+        const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+        const auto id = manager().createActivity(m_f->projectId, QStringLiteral("Travel"), false);
+        if (online) {
+            manager().requestSync();
+            QTRY_COMPARE_WITH_TIMEOUT(activityPosts(), 1, 15000);
+        }
+        zone.set("Asia/Kolkata");
+        m_monotonicMs += 36000;
+        manager().finishActivity(id);
+        manager().requestSync();
+        m_f->availability->setAvailable(true);
+        QTRY_COMPARE_WITH_TIMEOUT(manager().unsyncedDuration(), 0, 15000);
+
+        QCOMPARE(activityPosts(), 1);
+        const DbActivity row = m_f->storage->loadAll(email())[0];
+        QVERIFY2(qAbs(row.activity.startTime.toMSecsSinceEpoch() - startMs) < 1000,
+                 qPrintable(row.activity.startTime.toString(Qt::ISODateWithMs)));
+        QCOMPARE(row.activity.startTime.msecsTo(row.activity.endTime), qint64(36000));
+
+        const auto post = m_f->server.requests("POST", QStringLiteral("/projects/:project_id/activities"))[0];
+        const QString sentStart = post.formValue(QStringLiteral("start_time"));
+        QVERIFY2(qAbs(QDateTime::fromString(sentStart, Qt::ISODate).toMSecsSinceEpoch() - startMs) < 1000,
+                 qPrintable(sentStart));
+        const int berlinOffset = QTimeZone("Europe/Berlin").offsetFromUtc(QDateTime::fromMSecsSinceEpoch(startMs, Qt::UTC));
+        QCOMPARE(QDateTime::fromString(sentStart, Qt::ISODate).offsetFromUtc(), berlinOffset);
+        QCOMPARE(post.formValue(QStringLiteral("utc_offset")), QString::number(berlinOffset / 3600.0, 'g', 6));
+        QCOMPARE(post.formValue(QStringLiteral("time_zone")), QStringLiteral("Europe/Berlin"));
+        // The server's end: the create's when it was sent after the stop,
+        // the last update's otherwise.
+        const SFakeActivity server = m_f->backend.activities().first();
+        const QString sentEnd = FakeApiBackend::field(online ? server.lastUpdate : server.fields,
+                                                      QStringLiteral("end_time"));
+        QCOMPARE(QDateTime::fromString(sentStart, Qt::ISODate).secsTo(QDateTime::fromString(sentEnd, Qt::ISODate)),
+                 qint64(36));
     }
 
     void syncRequestedWhileUnavailableRunsOnReturn()

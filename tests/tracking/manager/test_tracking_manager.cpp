@@ -8,6 +8,7 @@
 #include "core/projects/CAbstractProjectList.h"
 #include "core/projects/CAbstractWorkLog.h"
 #include "tracking/activity/CAbstractActivityStorage.h"
+#include "tracking/activity/activity_manager/CActivityManager.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
@@ -362,6 +363,98 @@ private slots:
         QCOMPARE(rec.count(QStringLiteral("Trying to add activity without user")), 0);
         // The user's table holds the one activity tracked while signed in.
         QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(1));
+    }
+
+    // The wall clock jumps while tracking (set by hand, a time server's
+    // correction): the running activity ends at its start plus the time
+    // tracked, and tracking goes on in a new activity from the new wall time;
+    // a jump met only at the stop just ends the activity so. A small drift
+    // changes nothing but the end, which is always the time tracked.
+    void wallClockJumpWhileTracking_data()
+    {
+        QTest::addColumn<qint64>("jumpMs");
+        QTest::addColumn<bool>("stopAtOnce");
+        QTest::addColumn<bool>("continues");
+        const qint64 hours3 = 3 * 3600 * 1000LL;
+        QTest::newRow("set back 3 h") << -hours3 << false << true;
+        QTest::newRow("put right, +3 h") << hours3 << false << true;
+        QTest::newRow("set back 3 h, then the stop") << -hours3 << true << false;
+        QTest::newRow("drift of 30 s") << 30 * 1000LL << false << false;
+    }
+
+    void wallClockJumpWhileTracking()
+    {
+        QFETCH(qint64, jumpMs);
+        QFETCH(bool, stopAtOnce);
+        QFETCH(bool, continues);
+        Session s;
+        auto* activities = dynamic_cast<CActivityManager*>(s.activities.get());
+        QVERIFY(activities);
+        const qint64 base = QDateTime::currentMSecsSinceEpoch();
+        qint64 monotonic = 0;
+        qint64 shift = 0;
+        activities->setMonotonicClock([&monotonic] { return monotonic; });
+        activities->setClock([&] { return QDateTime::fromMSecsSinceEpoch(base + monotonic + shift, Qt::UTC); });
+        QSignalSpy ticks(s.tracking.get(), &CAbstractTrackingManager::secondsElapsedSinceSessionStartChanged);
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+
+        s.tracking->requestStart(s.project, QStringLiteral("Across the jump"), true);
+        const int first = s.tracking->activityId();
+        monotonic = 40000;
+        shift = jumpMs;
+        if (continues) {
+            QTRY_VERIFY_WITH_TIMEOUT(s.tracking->activityId() != first, 5000);
+        } else if (!stopAtOnce) {
+            // Two ticks have looked at the clocks.
+            const qsizetype seen = ticks.size();
+            QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= seen + 2, 5000);
+        }
+        QVERIFY(s.tracking->isTracking());
+        const int second = s.tracking->activityId();
+        monotonic = 70000;
+        s.tracking->requestStop();
+
+        const auto jumpLines = rec.texts().filter(QStringLiteral("The wall clock moved by"));
+        const PN::Api::SActivity firstActivity = rec.last.value(first);
+        QVERIFY(!firstActivity.active);
+        QCOMPARE(firstActivity.startTime.toMSecsSinceEpoch(), base);
+        if (!continues) {
+            QCOMPARE(second, first);
+            QCOMPARE(firstActivity.startTime.msecsTo(firstActivity.endTime), qint64(70000));
+            QCOMPARE(jumpLines.size(), stopAtOnce ? 1 : 0);
+            if (stopAtOnce)
+                QVERIFY2(jumpLines[0].endsWith(QStringLiteral("it ends at its start plus the time tracked")),
+                         qPrintable(jumpLines[0]));
+            return;
+        }
+        // One line names the jump; the ticks after it see none.
+        QCOMPARE(jumpLines.size(), 1);
+        QVERIFY2(jumpLines[0].startsWith(QStringLiteral("The wall clock moved by %1 s against the time tracked in "
+                                                        "activity %2")
+                                             .arg(QString::number(double(jumpMs) / 1000.0, 'f', 1))
+                                             .arg(first)),
+                 qPrintable(jumpLines[0]));
+        QCOMPARE(firstActivity.startTime.msecsTo(firstActivity.endTime), qint64(40000));
+        const PN::Api::SActivity secondActivity = rec.last.value(second);
+        QVERIFY(!secondActivity.active);
+        QCOMPARE(secondActivity.startTime.toMSecsSinceEpoch(), base + 40000 + jumpMs);
+        QCOMPARE(secondActivity.startTime.msecsTo(secondActivity.endTime), qint64(30000));
+        QCOMPARE(secondActivity.description, QStringLiteral("Across the jump"));
+        // Both reach the server with those lengths (the end in the create
+        // when it left after the stop, else in the last update).
+        const auto serverSeconds = [&s](int id) -> qint64 {
+            const SFakeActivity* server = serverActivity(s.app, s.activities.get(), id);
+            if (!server)
+                return -1;
+            const auto time = [](const FormFields& fields, const char* key) {
+                return QDateTime::fromString(FakeApiBackend::field(fields, QLatin1String(key)), Qt::ISODate);
+            };
+            const QDateTime end = time(server->lastUpdate, "end_time").isValid() ? time(server->lastUpdate, "end_time")
+                                                                                 : time(server->fields, "end_time");
+            return end.isValid() ? time(server->fields, "start_time").secsTo(end) : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(serverSeconds(first), qint64(40), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverSeconds(second), qint64(30), 20000);
     }
 
     void quittingWhileTrackingFinishesAndSendsTheActivity()

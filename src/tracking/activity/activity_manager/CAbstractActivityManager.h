@@ -43,6 +43,9 @@ public:
     virtual void setMouseClicks(PN::Api::ActivityId id, qint64 clicks) = 0;
     virtual void setDescription(PN::Api::ActivityId id, const QString& description, bool touchEndTime) = 0;
     virtual void finishActivity(PN::Api::ActivityId id) = 0;
+    // Milliseconds by which the wall clock has moved away from the running
+    // activity's start plus the time tracked since; 0 when id is not running.
+    virtual qint64 wallClockDrift(PN::Api::ActivityId id) const = 0;
     virtual void reemitApiIds() = 0;
     // Has the dispatcher sync now, or as soon as the server is available.
     virtual void requestSync() = 0;

@@ -1,6 +1,7 @@
 #include "tracking/activity/activity_manager/CActivityManager.h"
 
 #include "core/common/Helpers.h"
+#include "core/common/ZonedTime.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/logging/Log.h"
 #include "core/user/CUser.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 using PN::Api::ActivityId;
@@ -27,6 +29,8 @@ QString plural(std::size_t count, const char* one, const char* many)
 
 CActivityManager::CActivityManager(Deps deps)
     : m_deps(deps)
+    , m_now(&CActivityManager::systemNow)
+    , m_monotonic(&CActivityManager::systemMonotonicMsecs)
 {
     CAbstractUserSession* const user = m_deps.get<CUser>().get();
     CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
@@ -42,6 +46,17 @@ CActivityManager::CActivityManager(Deps deps)
     connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
             &CAbstractApiServerAvailabilityChecker::availabilityChanged, this, &CActivityManager::onAvailabilityChanged);
     connect(dispatcher, &CAbstractActivityDispatcher::activitySynced, this, &CActivityManager::onActivitySynced);
+}
+
+QDateTime CActivityManager::systemNow()
+{
+    return Util::currentZonedDateTime();
+}
+
+qint64 CActivityManager::systemMonotonicMsecs()
+{
+    using namespace std::chrono;
+    return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 QString CActivityManager::email() const
@@ -72,13 +87,16 @@ ActivityId CActivityManager::createActivity(PN::Api::ProjectId projectId, const 
     activity.mouseClicks = -1;
     activity.isRandomized = isRandomized;
     activity.active = true;
-    activity.endTime = m_now();
+    // Pinned to the zone in force: the start and the zone sent with it stay
+    // those the user began in.
+    activity.endTime = Util::pinnedToZone(m_now());
     activity.startTime = activity.endTime;
 
     DbActivity stored;
     stored.id = id;
     stored.activity = activity;
     m_activities[id] = stored;
+    m_trackedSince[id] = m_monotonic();
     m_deps.get<CAbstractActivityStorage>()->add(email(), id, activity);
     emit activityCreated(id, activity);
     return id;
@@ -96,42 +114,66 @@ void CActivityManager::change(ActivityId id, const std::function<void(SActivity&
     emit storedDurationChanged();
 }
 
+QDateTime CActivityManager::endNow(ActivityId id, const SActivity& activity) const
+{
+    if (!activity.active)
+        return activity.endTime;
+    const auto running = m_trackedSince.find(id);
+    if (running != m_trackedSince.end())
+        return activity.startTime.addMSecs(qMax<qint64>(0, m_monotonic() - running->second));
+    // Left running by an earlier process: only the wall clock is there, but
+    // the end is never before the start.
+    const qint64 sinceStart = activity.startTime.msecsTo(m_now());
+    return activity.startTime.addMSecs(qMax<qint64>(0, sinceStart));
+}
+
+qint64 CActivityManager::wallClockDrift(ActivityId id) const
+{
+    const auto running = m_trackedSince.find(id);
+    const auto found = m_activities.find(id);
+    if (running == m_trackedSince.end() || found == m_activities.end() || !found->second.activity.active)
+        return 0;
+    const qint64 tracked = m_monotonic() - running->second;
+    return found->second.activity.startTime.addMSecs(tracked).msecsTo(m_now());
+}
+
 void CActivityManager::updateEndTime(ActivityId id)
 {
-    change(id, [this](SActivity& a) { a.endTime = m_now(); });
+    change(id, [this, id](SActivity& a) { a.endTime = endNow(id, a); });
 }
 
 void CActivityManager::setKeyboardHits(ActivityId id, qint64 hits)
 {
-    change(id, [this, hits](SActivity& a) {
+    change(id, [this, id, hits](SActivity& a) {
         a.keyboardHits = hits;
-        a.endTime = m_now();
+        a.endTime = endNow(id, a);
     });
 }
 
 void CActivityManager::setMouseClicks(ActivityId id, qint64 clicks)
 {
-    change(id, [this, clicks](SActivity& a) {
+    change(id, [this, id, clicks](SActivity& a) {
         a.mouseClicks = clicks;
-        a.endTime = m_now();
+        a.endTime = endNow(id, a);
     });
 }
 
 void CActivityManager::setDescription(ActivityId id, const QString& description, bool touchEndTime)
 {
-    change(id, [this, &description, touchEndTime](SActivity& a) {
+    change(id, [this, id, &description, touchEndTime](SActivity& a) {
         a.description = description;
         if (touchEndTime)
-            a.endTime = m_now();
+            a.endTime = endNow(id, a);
     });
 }
 
 void CActivityManager::finishActivity(ActivityId id)
 {
-    change(id, [this](SActivity& a) {
+    change(id, [this, id](SActivity& a) {
+        a.endTime = endNow(id, a);
         a.active = false;
-        a.endTime = m_now();
     });
+    forgetRunning(id);
 }
 
 void CActivityManager::removeActivities(const std::vector<ActivityId>& ids)
@@ -145,6 +187,7 @@ void CActivityManager::removeActivities(const std::vector<ActivityId>& ids)
         m_deps.get<CAbstractActivityStorage>()->remove(email(), id);
         emit activityRemoved(id, activity);
         m_activities.erase(id);
+        forgetRunning(id);
         removed.append(QString::number(id));
     }
     if (removed.isEmpty())
@@ -168,6 +211,7 @@ void CActivityManager::eraseProjectDeps(PN::Api::RemovedProjectList removedProje
             const ActivityId id = it->first;
             const SActivity activity = it->second.activity;
             it = m_activities.erase(it);
+            forgetRunning(id);
             emit activityRemoved(id, activity);
         }
     }
@@ -178,6 +222,7 @@ void CActivityManager::reset(PN::Api::SUserInfo userInfo)
     if (userInfo.email.isEmpty())
         return;
     m_activities.clear();
+    m_trackedSince.clear();
     // The storage lives on the database thread: its migration and read run
     // there, and a sign-out or another sign-in before the answer makes the
     // rows stale.
@@ -227,6 +272,7 @@ void CActivityManager::clear()
 {
     ++m_loadGeneration;
     m_activities.clear();
+    m_trackedSince.clear();
 }
 
 void CActivityManager::requestSync()
@@ -261,7 +307,7 @@ void CActivityManager::onActivitySynced(ActivityId activityId, qulonglong synced
     const auto found = m_activities.find(activityId);
     if (found == m_activities.end())
         return;
-    found->second.lastSynced = QDateTime::fromMSecsSinceEpoch(qint64(syncedAt));
+    found->second.lastSynced = QDateTime::fromMSecsSinceEpoch(qint64(syncedAt), Qt::UTC);
     emit storedDurationChanged();
 }
 
@@ -366,7 +412,7 @@ QDateTime CActivityManager::effectiveLastSynced(const DbActivity& row)
     // A clock moved backwards can put the stamps outside [start, end], or end
     // before start; the moment is clamped so that no duration is negative.
     const qint64 low = qMin(start, end);
-    return QDateTime::fromMSecsSinceEpoch(std::clamp(synced, low, end));
+    return QDateTime::fromMSecsSinceEpoch(std::clamp(synced, low, end), Qt::UTC);
 }
 
 qint64 CActivityManager::unsyncedMsecs(const DbActivity& row)

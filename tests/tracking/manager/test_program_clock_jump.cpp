@@ -1,0 +1,109 @@
+// The real program's wall clock jumps while it tracks (libfaketime shifts it;
+// the monotonic clocks stay real, as with a clock set by hand or a time
+// server's correction): no activity is stored or sent with an end before its
+// start or with time it did not track; the part before the jump ends at its
+// start plus the time tracked and tracking goes on in a new activity.
+#include "TrackedProgram.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+
+using namespace PN::Test;
+
+namespace {
+
+const QString FakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+
+bool writeOffset(const QString& path, const QByteArray& offset)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(offset + '\n') > 0 && file.commit();
+}
+
+// Lets the program track for this long, as a user works.
+void work(int ms)
+{
+    QElapsedTimer worked;
+    worked.start();
+    QVERIFY(QTest::qWaitFor([&worked, ms] { return worked.elapsed() >= ms; }, ms + 1000));
+}
+
+} // namespace
+
+class TestProgramClockJump : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jumpWhileTracking_data()
+    {
+        QTest::addColumn<QByteArray>("offset");
+        QTest::addColumn<qint64>("jumpSeconds");
+        QTest::newRow("set back 3 h") << QByteArray("-3h") << qint64(-3 * 3600);
+        QTest::newRow("put right, +3 h") << QByteArray("+3h") << qint64(3 * 3600);
+    }
+
+    void jumpWhileTracking()
+    {
+        QFETCH(QByteArray, offset);
+        QFETCH(qint64, jumpSeconds);
+        QVERIFY2(QFile::exists(FakeTimeLibrary), "libfaketime is not installed (scripts/install-deps)");
+        TrackedProgram program;
+        const QString offsetFile = program.runner.rootDir() + QStringLiteral("/faketime");
+        QVERIFY(writeOffset(offsetFile, "+0"));
+        program.runner.setEnvironment(QStringLiteral("LD_PRELOAD"), FakeTimeLibrary);
+        program.runner.setEnvironment(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsetFile);
+        program.runner.setEnvironment(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
+        program.runner.setEnvironment(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+
+        QElapsedTimer tracked;
+        tracked.start();
+        QVERIFY(program.startTracking());
+        const qint64 startedAfter = tracked.restart();
+        work(6000);
+        QVERIFY(writeOffset(offsetFile, offset));
+        const qint64 beforeJump = tracked.elapsed();
+        QVERIFY(program.runner.waitForLog("The wall clock moved by", 15000));
+        work(5000);
+        QVERIFY(program.stopTracking());
+        const qint64 total = tracked.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(2), 30000);
+        const SProgramResult result = program.quit();
+        QCOMPARE(result.exitCode, 0);
+
+        // One line names the jump.
+        QCOMPARE(result.logText.count("The wall clock moved by"), 1);
+        const QList<SStoredTimes> stored = program.storedActivities();
+        QCOMPARE(stored.size(), 2);
+        // Stored by start: the later activity comes first when the clock went back.
+        const SStoredTimes before = jumpSeconds < 0 ? stored[1] : stored[0];
+        const SStoredTimes after = jumpSeconds < 0 ? stored[0] : stored[1];
+        const qint64 beforeMs = before.end - before.start;
+        const qint64 afterMs = after.end - after.start;
+        qInfo("real %lld ms tracked (jump after %lld ms); stored %lld ms + %lld ms", total, beforeJump, beforeMs,
+              afterMs);
+        QVERIFY(!before.active && !after.active);
+        // The part before the jump: from the start to the jump, seen within a
+        // second or two; the whole: what was tracked.
+        QVERIFY2(beforeMs >= beforeJump - 500 && beforeMs <= beforeJump + 3000, qPrintable(QString::number(beforeMs)));
+        QVERIFY2(afterMs >= 0, qPrintable(QString::number(afterMs)));
+        QVERIFY2(qAbs(beforeMs + afterMs - total) <= 2000 + startedAfter,
+                 qPrintable(QStringLiteral("%1 + %2 for %3").arg(beforeMs).arg(afterMs).arg(total)));
+        // The new activity begins in the moved clock.
+        QVERIFY(qAbs(after.start - before.end - jumpSeconds * 1000) <= 2000);
+
+        const QList<SServerTimes> sent = program.serverActivities();
+        QCOMPARE(sent.size(), 2);
+        qint64 sentMs = 0;
+        for (const SServerTimes& a : sent) {
+            QVERIFY2(a.start.msecsTo(a.end) >= 0, qPrintable(a.start.toString(Qt::ISODate)));
+            sentMs += a.start.msecsTo(a.end);
+        }
+        // The server has seconds: within one of each.
+        QVERIFY2(qAbs(sentMs - (beforeMs + afterMs)) <= 2000, qPrintable(QString::number(sentMs)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramClockJump)
+#include "test_program_clock_jump.moc"

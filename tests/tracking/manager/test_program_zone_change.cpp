@@ -1,0 +1,109 @@
+// The time zone of the machine changes under the running program while it
+// tracks, as a traveller's laptop does: the program runs in a mount namespace
+// of its own whose /etc is a copy, and the copy's localtime link is replaced.
+// The stored and sent instants stay those the user worked, and the create
+// carries the zone the activity began in, online and with the create held
+// back until after the stop.
+#include "TrackedProgram.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <cstdio>
+
+using namespace PN::Test;
+
+namespace {
+
+const QString Creates = QStringLiteral("/projects/:project_id/activities");
+
+bool setZone(const QString& etc, const QString& zone)
+{
+    // A new link renamed over the old one, as a system's tools replace it.
+    const QString next = etc + QStringLiteral("/localtime.next");
+    QFile::remove(next);
+    return QFile::link(QStringLiteral("/usr/share/zoneinfo/") + zone, next)
+        && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(etc + QStringLiteral("/localtime")).constData()) == 0;
+}
+
+} // namespace
+
+class TestProgramZoneChange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void zoneChangesWhileTracking_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("create held back until after the stop") << false;
+    }
+
+    void zoneChangesWhileTracking()
+    {
+        QFETCH(bool, online);
+        const QString unshare = QStringLiteral("/usr/bin/unshare");
+        QVERIFY2(QFile::exists(unshare), "unshare (util-linux) is missing");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString etc = root.filePath(QStringLiteral("etc"));
+        QVERIFY(QDir().mkpath(etc));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("/etc/."), etc}), 0);
+        QVERIFY(setZone(etc, QStringLiteral("Europe/Berlin")));
+
+        TrackedProgram program(unshare);
+        if (QTest::currentTestFailed())
+            return;
+        if (!online)
+            program.server.setReply("POST", Creates, SScriptedReply::dropConnection());
+        const QStringList arguments{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("mount --bind \"$0\" /etc && exec \"$1\""), etc,
+                                    CProgramRunner::defaultProgramPath()};
+        const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(program.startTracking(arguments));
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
+        if (online)
+            QVERIFY(program.server.waitForRequests("POST", Creates, 1, 30000));
+
+        QVERIFY(setZone(etc, QStringLiteral("Asia/Kolkata")));
+        QElapsedTimer tracked;
+        tracked.start();
+        QVERIFY(QTest::qWaitFor([&tracked] { return tracked.elapsed() >= 3000; }, 5000));
+        QVERIFY(program.stopTracking());
+        if (!online)
+            program.server.clearReplies("POST", Creates);
+        QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(1), 90000);
+        const SProgramResult result = program.quit();
+        QCOMPARE(result.exitCode, 0);
+
+        // The stored row: the instant tracking began, lasting what was tracked.
+        const QList<SStoredTimes> stored = program.storedActivities();
+        QCOMPARE(stored.size(), 1);
+        qInfo("started between %lld and %lld; stored %lld to %lld", clicked, started, stored[0].start, stored[0].end);
+        QVERIFY2(stored[0].start >= clicked - 1000 && stored[0].start <= started + 1000,
+                 qPrintable(QString::number(stored[0].start - clicked)));
+        const qint64 storedMs = stored[0].end - stored[0].start;
+        QVERIFY2(storedMs >= 3000 && storedMs <= 60000, qPrintable(QString::number(storedMs)));
+
+        // The server: the same instants, in the zone the activity began in.
+        const SServerTimes sent = program.serverActivities().first();
+        qInfo("sent %s to %s, %s, utc_offset %s", qPrintable(sent.start.toString(Qt::ISODate)),
+              qPrintable(sent.end.toString(Qt::ISODate)), qPrintable(sent.timeZone), qPrintable(sent.utcOffset));
+        QVERIFY2(qAbs(sent.start.toMSecsSinceEpoch() - stored[0].start) < 1000, qPrintable(sent.start.toString(Qt::ISODate)));
+        QVERIFY2(qAbs(sent.start.msecsTo(sent.end) - storedMs) <= 1000, qPrintable(sent.end.toString(Qt::ISODate)));
+        const QTimeZone berlin("Europe/Berlin");
+        const int offset = berlin.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(stored[0].start, Qt::UTC));
+        QCOMPARE(sent.start.offsetFromUtc(), offset);
+        QCOMPARE(sent.timeZone, QStringLiteral("Europe/Berlin"));
+        QCOMPARE(sent.utcOffset, QString::number(offset / 3600.0, 'g', 6));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramZoneChange)
+#include "test_program_zone_change.moc"
