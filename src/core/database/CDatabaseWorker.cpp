@@ -81,7 +81,7 @@ void CDatabaseWorker::openDatabase(const QString& storageDirectory)
             Util::createDirectory(storageDirectory);
         } catch (const PN::Exceptions::CCreateDirectoryException& e) {
             ++m_failures;
-            reportFatal(tr("Could not create the local storage directory.\nError: %1").arg(QString::fromUtf8(e.what())));
+            reportFatal(tr("Could not use the local storage directory.\nError: %1").arg(QString::fromUtf8(e.what())));
         }
     }
 

@@ -208,9 +208,9 @@ private slots:
         const QFileInfo info(path);
         if (!info.isDir() || info.isWritable())
             QSKIP("no directory that is read-only for this user is available");
+        // It exists: nothing failed to be created.
         QCOMPARE(createDirectoryError(path),
-                 QStringLiteral("Failed to create '/proc/1', the reason: "
-                                "The path specified is not writable for the current user."));
+                 QStringLiteral("The directory '/proc/1' is not writable for the current user."));
     }
 
     void exceptionTexts()

@@ -205,8 +205,12 @@ void TestDatabaseFile::faults_data()
         << QStringLiteral("unable to open database file");
     // Nor can a directory be made below a regular file, root or not.
     QTest::newRow("storage directory below a file")
-        << QStringLiteral("below-file") << QStringLiteral("Could not create the local storage directory.\nError: ")
+        << QStringLiteral("below-file") << QStringLiteral("Could not use the local storage directory.\nError: ")
         << QStringLiteral("below-file");
+    // There, but nobody may write in it: said as such, not as a failed creation.
+    QTest::newRow("storage directory not writable")
+        << QStringLiteral("unwritable") << QStringLiteral("Could not use the local storage directory.\nError: ")
+        << QStringLiteral("The directory '/proc/1' is not writable for the current user.");
 }
 
 void TestDatabaseFile::faults()
@@ -239,6 +243,10 @@ void TestDatabaseFile::faults()
         QFile regular(QDir(m_db->storagePath()).filePath(QStringLiteral("regular")));
         QVERIFY(regular.open(QIODevice::WriteOnly));
         storage = QDir(regular.fileName()).filePath(QStringLiteral("below-file"));
+    } else if (fault == QLatin1String("unwritable")) {
+        // Refused even to root, as a process directory is.
+        storage = QStringLiteral("/proc/1");
+        QVERIFY(QFileInfo(storage).isDir() && !QFileInfo(storage).isWritable());
     }
 
     m_db->open(storage);
@@ -246,7 +254,7 @@ void TestDatabaseFile::faults()
     QVERIFY2(fatal.startsWith(fatalStart), qPrintable(fatal));
     QVERIFY2(fatal.contains(fatalContains), qPrintable(fatal));
     QCOMPARE(m_db->errors->fatalThread(), QThread::currentThread());
-    if (fault == QLatin1String("below-file")) {
+    if (fault == QLatin1String("below-file") || fault == QLatin1String("unwritable")) {
         // The connection then fails too; the handler ignores the second report.
         QVERIFY(!m_db->errors->ignoredFatals().isEmpty());
         QVERIFY(m_db->errors->ignoredFatals().first().startsWith(QLatin1String("Could not connect to local storage database.\n")));
