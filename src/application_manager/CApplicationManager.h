@@ -117,7 +117,8 @@ public:
 
     // The crash reports follow the signed-in user from now on.
     void setCrashReporterUser(const std::shared_ptr<CAbstractCrashReporter>& crashReporter);
-    const QThread* databaseThread() const { return &m_databaseThread; }
+    // Null once a thread that did not end at quit was left to the program's end.
+    const QThread* databaseThread() const { return m_databaseThread.get(); }
 
 public slots:
     // Takes ownership of settings (not null). Raises
@@ -211,7 +212,7 @@ private:
     std::shared_ptr<CSystemPowerNotifier> m_powerNotifier;
     std::shared_ptr<CSystemInactivityTrackingController> m_inactivityController;
     std::shared_ptr<CGuiManager> m_guiManager;
-    QThread m_databaseThread;
+    std::unique_ptr<QThread> m_databaseThread = std::make_unique<QThread>();
     QString m_previousAppVersion;
     bool m_quitHandled = false;
     // Counts sign-ins and sign-outs: a routine of an earlier one is dropped.

@@ -40,6 +40,10 @@ public:
     // The same without a result.
     virtual void runJob(QObject* context, std::function<void()> work, std::function<void()> deliver) = 0;
 
+    // Calls posted to the worker's thread from other threads that have not
+    // run yet: what a stalled database thread still holds at quit. Any thread.
+    virtual int queuedCalls() const = 0;
+
 public slots:
     virtual CAbstractDatabaseWorker* worker() = 0;
     virtual void getAsync(QObject* dest, const QString& tableName, const QString& idColumn, const QVariant& idValue,

@@ -41,9 +41,21 @@ void CDatabaseManager::post(Call call)
         call(w);
         return;
     }
+    queue(w, [w, call = std::move(call)] { call(w); });
+}
+
+void CDatabaseManager::queue(CAbstractDatabaseWorker* w, std::function<void()> call)
+{
+    ++*m_queued;
     // The worker as context: the call is queued behind everything posted
     // before and dropped with the worker.
-    QMetaObject::invokeMethod(w, [w, call = std::move(call)] { call(w); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [queued = m_queued, call = std::move(call)] {
+            --*queued;
+            call();
+        },
+        Qt::QueuedConnection);
 }
 
 bool CDatabaseManager::runBlocking(const std::function<void()>& call, CAbstractDatabaseWorker* w)
@@ -95,13 +107,10 @@ void CDatabaseManager::readAsync(QObject* dest, std::function<Result(CAbstractDa
     auto relay = std::make_shared<CAsyncReadRelay>();
     QObject::connect(relay.get(), &CAsyncReadRelay::ready, dest,
                      [result, deliver = std::move(deliver)] { deliver(*result); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        w,
-        [w, relay, result, read = std::move(read)] {
-            *result = read(w);
-            emit relay->ready();
-        },
-        Qt::QueuedConnection);
+    queue(w, [w, relay, result, read = std::move(read)] {
+        *result = read(w);
+        emit relay->ready();
+    });
 }
 
 void CDatabaseManager::runJob(QObject* context, std::function<void()> work, std::function<void()> deliver)
@@ -120,13 +129,10 @@ void CDatabaseManager::runJob(QObject* context, std::function<void()> work, std:
     // The relay never receives events; it is deleted with the worker's call.
     auto relay = std::make_shared<CAsyncReadRelay>();
     QObject::connect(relay.get(), &CAsyncReadRelay::ready, context, std::move(deliver), Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        w,
-        [relay, work = std::move(work)] {
-            work();
-            emit relay->ready();
-        },
-        Qt::QueuedConnection);
+    queue(w, [relay, work = std::move(work)] {
+        work();
+        emit relay->ready();
+    });
 }
 
 // Operations without a result.

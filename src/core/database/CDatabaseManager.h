@@ -5,6 +5,9 @@
 
 #include <di++/di++>
 
+#include <atomic>
+#include <memory>
+
 class CDatabaseManager : public CAbstractDatabaseManager
 {
     Q_OBJECT
@@ -57,6 +60,7 @@ public slots:
 
     CAbstractDatabaseWorker* worker() override;
     void runJob(QObject* context, std::function<void()> work, std::function<void()> deliver) override;
+    int queuedCalls() const override { return m_queued->load(); }
     void getAsync(QObject* dest, const QString& tableName, const QString& idColumn, const QVariant& idValue,
                   const QStringList& fields, CallbackGet callback) override;
     void getAsync(QObject* dest, const QString& tableName, const QStringList& fields, CallbackGetWhere callback,
@@ -80,5 +84,11 @@ private:
     void readAsync(QObject* dest, std::function<Result(CAbstractDatabaseWorker*)> read,
                    std::function<void(const Result&)> deliver);
 
+    // Queues call behind everything posted to the worker before, counted in
+    // m_queued until it runs.
+    void queue(CAbstractDatabaseWorker* worker, std::function<void()> call);
+
     di::Deps<CAbstractErrorHandler, CAbstractDatabaseWorker> m_deps;
+    // Shared with the queued calls, which may outlive the manager.
+    std::shared_ptr<std::atomic<int>> m_queued = std::make_shared<std::atomic<int>>(0);
 };
