@@ -1,6 +1,7 @@
 // Screenshots through the desktop portal, for real over the session bus: a
 // test service owns the portal's name and answers as each case needs, while
-// Qt runs on the X server and XDG_SESSION_TYPE says "wayland".
+// Qt runs on the X server and XDG_SESSION_TYPE says "wayland". Also run on a
+// platform where pixmaps belong to the GUI thread alone.
 #include "PortalTestService.h"
 #include "ScreenshotTestSupport.h"
 #include "support/LogCapture.h"
@@ -70,7 +71,8 @@ private:
 
 void TestScreenshotPortal::initTestCase()
 {
-    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QCOMPARE(QGuiApplication::platformName(),
+             qEnvironmentVariable("PN_TEST_EXPECTED_PLATFORM", QStringLiteral("xcb")));
     QCOMPARE(qgetenv("XDG_SESSION_TYPE"), QByteArray("wayland"));
 }
 
