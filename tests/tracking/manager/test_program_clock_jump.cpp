@@ -64,17 +64,21 @@ private slots:
         work(6000);
         QVERIFY(writeOffset(offsetFile, offset));
         const qint64 beforeJump = tracked.elapsed();
-        QVERIFY(program.runner.waitForLog("The wall clock moved by", 15000));
+        // Seen within a second or two (the offset file is read once a second).
+        const bool jumpSeen = program.runner.waitForLog("The wall clock moved by", 15000);
         work(5000);
         QVERIFY(program.stopTracking());
         const qint64 total = tracked.elapsed();
-        QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(2), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(jumpSeen ? 2 : 1), 30000);
         const SProgramResult result = program.quit();
         QCOMPARE(result.exitCode, 0);
 
-        // One line names the jump.
-        QCOMPARE(result.logText.count("The wall clock moved by"), 1);
         const QList<SStoredTimes> stored = program.storedActivities();
+        for (const SStoredTimes& row : stored)
+            qInfo("stored: %lld ms from %lld", row.end - row.start, row.start);
+        // One line names the jump.
+        QVERIFY(jumpSeen);
+        QCOMPARE(result.logText.count("The wall clock moved by"), 1);
         QCOMPARE(stored.size(), 2);
         // Stored by start: the later activity comes first when the clock went back.
         const SStoredTimes before = jumpSeconds < 0 ? stored[1] : stored[0];
