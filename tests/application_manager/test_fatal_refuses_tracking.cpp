@@ -1,17 +1,22 @@
 // While the message box of a fatal error is up (a full disk: nothing can be
 // stored), the tray, the hot keys and the windows must not start or stop
 // tracking any more: the tracking manager of the composition root refuses
-// every command. The real error handler shows its box; the commands come while
-// it is up, then the box is closed and the exit exception ends the handling.
+// every command, and the timers that would write stop. The real error handler
+// shows its box; the commands come while it is up, then the box is closed and
+// the exit exception ends the handling.
 #include "application_manager/CErrorHandler.h"
 #include "core/common/Exceptions.h"
+#include "core/projects/refresh/CAbstractProjectListUpdater.h"
 #include "support/AppFixture.h"
 #include "support/LogCapture.h"
+#include "support/QuietWindow.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
+#include "tracking/timers/CAbstractTrackingTimer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace PN::Test;
@@ -21,6 +26,7 @@ class TestFatalRefusesTracking : public QObject
     Q_OBJECT
 
 private slots:
+    // One fatal error per process: every check of the box's time is here.
     void commandsAreRefusedWhileTheFatalErrorIsUp()
     {
         AppFixture app;
@@ -37,8 +43,12 @@ private slots:
         QVERIFY(tracking->isTracking());
         const int activity = tracking->activityId();
 
+        // The clock ticks every 250 ms while it runs.
+        QSignalSpy ticks(app.manager->trackingTimer().get(), &CAbstractTrackingTimer::timeElapsed);
+        QVERIFY(ticks.wait(5000));
         LogCapture log;
         bool boxSeen = false;
+        bool clockQuiet = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -51,6 +61,13 @@ private slots:
                 tracking->suspend();
                 tracking->submitNewActivity(QStringLiteral("Orbit"));
                 tracking->startTrackingWithLastActivity(gemini);
+                // What a change announced by the push channel would do: the
+                // list that came would be written.
+                app.manager->projectListUpdater()->forceUpdate();
+                // The clock, whose minute updates and proof moments write the
+                // activity, has stopped.
+                ticks.clear();
+                clockQuiet = PN::Test::staysQuiet(ticks, 1500);
                 box->button(QMessageBox::Ok)->click();
             }
         });
@@ -62,6 +79,12 @@ private slots:
             QCOMPARE(exit.exitCode, 1);
         }
         QVERIFY(boxSeen);
+        QVERIFY2(clockQuiet, "the tracking clock ticked on while the fatal error was up");
+        QCOMPARE(log.count(QStringLiteral("Tracking clock stopped: a fatal error has occurred")), 1);
+        QCOMPARE(log.count(QStringLiteral("Project list updates stopped")), 1);
+        const QStringList texts = log.texts();
+        QVERIFY2(texts.filter(QStringLiteral("Getting project list from the server")).isEmpty(),
+                 qPrintable(texts.join(QLatin1Char('\n'))));
 
         // Nothing changed: the same project, the same activity, still running.
         QVERIFY(tracking->isTracking());

@@ -17,4 +17,6 @@ public slots:
     virtual void forceUpdate() = 0;
     // A poll: only when due, the server reachable and the application in use.
     virtual void updateIfDue() = 0;
+    // For good (a fatal error: no list could be stored): nothing is asked any more.
+    virtual void stop() = 0;
 };

@@ -65,6 +65,8 @@ bool CProjectListUpdater::isRateLimited() const
 
 void CProjectListUpdater::doUpdate()
 {
+    if (m_stopped)
+        return;
     if (m_deps.get<CAbstractProjectList>()->update() && m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable())
         m_lastRequestTime = m_getCurrentMSecsSinceEpoch();
 }
@@ -92,6 +94,13 @@ void CProjectListUpdater::updateIfDue()
         logInfo("Project list poll update due");
         doUpdate();
     }
+}
+
+void CProjectListUpdater::stop()
+{
+    reset();
+    m_stopped = true;
+    logInfo("Project list updates stopped");
 }
 
 void CProjectListUpdater::onNotifierConnected(bool connected)

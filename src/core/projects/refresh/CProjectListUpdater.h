@@ -35,6 +35,7 @@ public:
     void requestInitialUpdate() override;
     void forceUpdate() override;
     void updateIfDue() override;
+    void stop() override;
 
     // Polling state, for the composition root's diagnostics and the tests.
     bool isPolling() const { return m_pollTimer.isActive(); }
@@ -53,6 +54,7 @@ private:
     int m_pollInterval;
     qint64 m_lastUpdateTime = 0;
     qint64 m_lastRequestTime = 0;
+    bool m_stopped = false;
     QTimer m_pollTimer;
     QTimer m_resumePollingTimer;
 };
