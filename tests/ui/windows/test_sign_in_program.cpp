@@ -225,6 +225,7 @@ private slots:
     void malformedUserReplyAtStartKeepsTheToken_data();
     void malformedUserReplyAtStartKeepsTheToken();
     void refusedRememberedTokenAtStartShowsTheReloginPage();
+    void rememberedSignInWithoutATokenSaysWhy();
 };
 
 void TestSignInProgram::measureWindows()
@@ -572,6 +573,30 @@ void TestSignInProgram::refusedRememberedTokenAtStartShowsTheReloginPage()
     QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), 1, 30000));
     QCOMPARE(lastSignInEmail(), QStringLiteral("bob@example.com"));
     QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    quitProgram();
+}
+
+// Bob is remembered, but the keyring no longer holds his token (a keyring
+// that does not persist, or an item the user removed): the login dialog
+// opens, nothing is sent, and the log says why, without any token.
+void TestSignInProgram::rememberedSignInWithoutATokenSaysWhy()
+{
+    QSettings settings(m_runner->configDir() + QStringLiteral("/Pendulo/settings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("remember-me"), true);
+    settings.sync();
+    QCOMPARE(iniValue(QStringLiteral("remembered-email")).toString(), QStringLiteral("bob@example.com"));
+    const QString token = CSecretServiceStore().lookup(QStringLiteral("remembered-access-token")).value;
+    QVERIFY(!token.isEmpty());
+    QVERIFY(CSecretServiceStore().remove(QStringLiteral("remembered-access-token")));
+    m_server->clearRequests();
+
+    startProgram();
+    QVERIFY(m_windows.waitAndFocus(kLoginSize).isValid());
+    QVERIFY(waitForLogCount(
+        "Remembered sign-in of bob@example.com not tried: the secret store gave no access token for it", 1));
+    QVERIFY(!log().contains("Logging in automatically using saved credentials"));
+    QVERIFY(!log().contains(token.toUtf8()));
+    QCOMPARE(m_server->requests("GET", QStringLiteral("/users/me")).size(), 0);
     quitProgram();
 }
 
