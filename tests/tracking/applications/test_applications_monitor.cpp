@@ -83,31 +83,36 @@ private slots:
         monitor.onTrackingChanged(true, false);
         QVERIFY(monitor.applications(from.addSecs(-1), from.addSecs(60)).isEmpty());
 
+        const auto sampled = [&] {
+            return monitor.applications(from.addSecs(-1), QDateTime::currentDateTime().addSecs(1)).items();
+        };
+        // Each step waits for the tick that sampled it.
         monitor.start();
         timer->start();
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(sampled().size(), 1, 10000);
         x.setActive(browser);
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(sampled().size(), 2, 10000);
 
+        // A failed sample is logged, and the first one closes the open slot.
         LogCapture log;
         x.destroy(browser); // a stale active window must not end the process
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("Can't get current application: Couldn't get name of "
+                                                          "frontmost application using window properties"))
+                                     >= 1,
+                                 10000);
         x.clearActive();
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.count(QStringLiteral("Can't get current application: Coudn't get foreground window properties")) >= 1,
+            10000);
         timer->stop();
         monitor.stop();
 
-        const auto items = monitor.applications(from.addSecs(-1), QDateTime::currentDateTime().addSecs(1)).items();
+        const auto items = sampled();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[0].application, QStringLiteral("editor"));
         QCOMPARE(items[1].application, QStringLiteral("browser"));
         QCOMPARE(items[0].end, items[1].start);
         QVERIFY(!items[1].open); // closed by the first failed sample
-        QVERIFY(log.count(QStringLiteral("Can't get current application: Couldn't get name of frontmost "
-                                         "application using window properties"))
-                >= 1);
-        QVERIFY(log.count(QStringLiteral("Can't get current application: Coudn't get foreground window properties"))
-                >= 1);
 
         // The next success opens a new slot.
         x.setActive(editor);

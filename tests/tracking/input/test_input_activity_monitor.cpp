@@ -29,10 +29,12 @@ QStringList words(const char* text)
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// Long enough for several 50 ms polls.
-void letPollsRun()
+// Returns once a poll that began after this call has ended: the monitor has
+// seen everything done before it.
+bool pollsCaughtUp(const CInputActivityMonitor_X11& monitor)
 {
-    QTest::qWait(400);
+    const quint64 from = monitor.pollCount();
+    return QTest::qWaitFor([&] { return monitor.pollCount() >= from + 2; }, 10000);
 }
 
 } // namespace
@@ -95,7 +97,7 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime();
         QVERIFY(xdotool(input.split(QLatin1Char(' '))));
         QTRY_VERIFY_WITH_TIMEOUT(m_monitor->keyboardHits() >= hits && m_monitor->mouseClicks() >= clicks, 10000);
-        letPollsRun();
+        QVERIFY(pollsCaughtUp(*m_monitor));
         QCOMPARE(m_monitor->keyboardHits(), qint64(hits));
         QCOMPARE(m_monitor->mouseClicks(), qint64(clicks));
         if (hits + clicks > 0) {
@@ -113,9 +115,11 @@ private slots:
                                .arg(hits)
                                .arg(clicks)),
                  1);
-        // The counters keep their values, and nothing is counted any more.
+        // The counters keep their values, and nothing is counted any more: no
+        // poll runs while a key goes down and up.
+        const quint64 polls = m_monitor->pollCount();
         QVERIFY(xdotool(words("keydown d sleep 0.2 keyup d")));
-        letPollsRun();
+        QCOMPARE(m_monitor->pollCount(), polls);
         QCOMPARE(m_monitor->keyboardHits(), qint64(hits));
     }
 
@@ -123,9 +127,9 @@ private slots:
     {
         QVERIFY(xdotool(words("keydown e")));
         m_monitor->startMonitoring(true, false);
-        letPollsRun();
+        QVERIFY(pollsCaughtUp(*m_monitor));
         QVERIFY(xdotool(words("keyup e")));
-        letPollsRun();
+        QVERIFY(pollsCaughtUp(*m_monitor));
         QCOMPARE(m_monitor->keyboardHits(), qint64(0));
         QVERIFY(xdotool(words("keydown f sleep 0.2 keyup f")));
         QTRY_COMPARE_WITH_TIMEOUT(m_monitor->keyboardHits(), qint64(1), 10000);
@@ -140,7 +144,7 @@ private slots:
         QVERIFY(started.isEmpty());
         QVERIFY(log.texts().isEmpty());
         QVERIFY(xdotool(words("keydown g sleep 0.2 keyup g")));
-        letPollsRun();
+        QCOMPARE(m_monitor->pollCount(), quint64(0));
         QCOMPARE(m_monitor->keyboardHits(), qint64(0));
 
         // A second start while monitoring changes nothing, whatever its flags.
@@ -187,9 +191,8 @@ private slots:
     {
         QVERIFY(m_monitor->isSystemIdleTimeSupported());
         QVERIFY(xdotool(words("mousemove 10 10 mousemove 20 20")));
-        QTest::qWait(1200);
+        QTRY_VERIFY_WITH_TIMEOUT(m_monitor->systemIdleTime() >= 1000, 10000);
         const qint64 idle = m_monitor->systemIdleTime();
-        QVERIFY2(idle >= 1000, qPrintable(QString::number(idle)));
         QVERIFY(m_monitor->idleTime() >= 1000 - 50);
         QVERIFY(xdotool(words("mousemove 30 30")));
         QVERIFY2(m_monitor->systemIdleTime() < idle, qPrintable(QString::number(m_monitor->systemIdleTime())));

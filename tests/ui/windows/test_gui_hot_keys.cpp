@@ -88,6 +88,19 @@ private:
         about->activateWindow();
         return QTest::qWaitForWindowActive(about, 10000);
     }
+    // Under load two presses may reach the program too far apart to show a
+    // debounce; a round is then repeated, up to kRounds times, and the test
+    // fails with the gaps it saw rather than passing unchecked.
+    static constexpr int kRounds = 20;
+    static QString tooFarApart(const QList<qint64>& gaps)
+    {
+        QStringList texts;
+        for (const qint64 gap : gaps)
+            texts.append(QString::number(gap));
+        return QStringLiteral("In %1 rounds the presses never arrived within 450 ms of each other (ms apart: %2)")
+            .arg(gaps.size())
+            .arg(texts.join(QStringLiteral(", ")));
+    }
     bool visible(WindowType type)
     {
         CAbstractWindow* window = m_gui->windowManager()->window(type);
@@ -157,7 +170,8 @@ void TestGuiHotKeys::startAndStopAreDebounced()
     // the stop is swallowed. Under load the presses may come too far apart to
     // tell: then the round is repeated.
     bool told = false;
-    for (int round = 0; round < 5 && !told; ++round) {
+    QList<qint64> gaps;
+    for (int round = 0; round < kRounds && !told; ++round) {
         QVERIFY(debounceEnded());
         if (!tracking->isTracking()) {
             QVERIFY(press({Start}));
@@ -169,17 +183,14 @@ void TestGuiHotKeys::startAndStopAreDebounced()
         QVERIFY(press({Stop, Start}));
         QVERIFY(received(before + 2));
         QCOMPARE(stopped.count(), stops + 1);
-        const qint64 gap = m_pressedAt.at(before + 1) - m_pressedAt.at(before);
-        if (gap >= 450) {
-            qInfo("Round %d: the presses arrived %lld ms apart; repeating", round, gap);
+        gaps.append(m_pressedAt.at(before + 1) - m_pressedAt.at(before));
+        if (gaps.last() >= 450)
             continue;
-        }
         QCOMPARE(started.count(), starts);
         QVERIFY(!tracking->isTracking());
         told = true;
     }
-    if (!told)
-        QSKIP("The presses never arrived within 450 ms of each other");
+    QVERIFY2(told, qPrintable(tooFarApart(gaps)));
 
     // After the pause the start hot key works again.
     QVERIFY(debounceEnded());
@@ -218,33 +229,37 @@ void TestGuiHotKeys::startKeyTakesTheMainWindowsSelection()
     // either. Under load the presses may come too far apart to tell: then the
     // round is repeated.
     bool told = false;
-    for (int round = 0; round < 5 && !told; ++round) {
-        QTest::qWait(600);   // the debounce of the round before has ended
+    QList<qint64> gaps;
+    for (int round = 0; round < kRounds && !told; ++round) {
+        QVERIFY(debounceEnded());
+        if (tracking->isTracking()) {
+            tracking->requestStop();
+            QTRY_VERIFY_WITH_TIMEOUT(!tracking->isTracking(), 20000);
+        }
         page->view()->clearSelection();
         QCOMPARE(page->selectedProjectId(), 0);
         selectOnPress = true;
         const int before = int(m_pressedAt.size());
+        const int starts = int(started.count());
         QVERIFY(press({Start, Start}, 200));
         QVERIFY(received(before + 2));
-        QCOMPARE(started.count(), 0);
-        QVERIFY(!tracking->isTracking());
         QCOMPARE(page->selectedProjectId(), selected);
-        const qint64 gap = m_pressedAt.at(before + 1) - m_pressedAt.at(before);
-        if (gap >= 450) {
-            qInfo("Round %d: the presses arrived %lld ms apart; repeating", round, gap);
+        gaps.append(m_pressedAt.at(before + 1) - m_pressedAt.at(before));
+        if (gaps.last() >= 450)
             continue;
-        }
+        QCOMPARE(started.count(), starts);
+        QVERIFY(!tracking->isTracking());
         told = true;
     }
-    if (!told)
-        QSKIP("The presses never arrived within 450 ms of each other");
+    QVERIFY2(told, qPrintable(tooFarApart(gaps)));
 
     // A project selected: two presses 200 ms apart start it once.
-    QTest::qWait(600);
+    QVERIFY(debounceEnded());
     const int before = int(m_pressedAt.size());
+    const int starts = int(started.count());
     QVERIFY(press({Start, Start}, 200));
     QVERIFY(received(before + 2));
-    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.count(), starts + 1);
     QVERIFY(tracking->isTracking());
     QCOMPARE(tracking->projectId(), selected);
 }
@@ -310,7 +325,8 @@ void TestGuiHotKeys::suspendKeySharesTheDebounce()
     // Suspending sets the flag the start key waits for: a start right after
     // it is swallowed, and so is a resume. Repeated when load spreads them.
     bool told = false;
-    for (int round = 0; round < 5 && !told; ++round) {
+    QList<qint64> gaps;
+    for (int round = 0; round < kRounds && !told; ++round) {
         QVERIFY(debounceEnded());
         if (!tracking->isTracking()) {
             if (tracking->isSuspended())
@@ -323,17 +339,15 @@ void TestGuiHotKeys::suspendKeySharesTheDebounce()
         const int starts = int(started.count());
         QVERIFY(press({SuspendResume, Start, SuspendResume}));
         QVERIFY(received(before + 3));
-        QVERIFY(tracking->isSuspended());
-        if (m_pressedAt.at(before + 2) - m_pressedAt.at(before) >= 450) {
-            qInfo("Round %d: the presses arrived too far apart; repeating", round);
+        gaps.append(m_pressedAt.at(before + 2) - m_pressedAt.at(before));
+        if (gaps.last() >= 450)
             continue;
-        }
+        QVERIFY(tracking->isSuspended());
         QVERIFY(!tracking->isTracking());
         QCOMPARE(started.count(), starts);
         told = true;
     }
-    if (!told)
-        QSKIP("The presses never arrived within 450 ms of each other");
+    QVERIFY2(told, qPrintable(tooFarApart(gaps)));
 
     // After the pause the key resumes.
     QVERIFY(debounceEnded());
