@@ -5,6 +5,7 @@
 #include "application_manager/CApplicationManager.h"
 #include "application_manager/CErrorHandler.h"
 #include "application_manager/CTerminationSignalHandler.h"
+#include "application_manager/StartRefusal.h"
 #include "application_manager/StartupReport.h"
 #include "application_manager/TestHooks.h"
 #include "core/common/CCommandLineParser.h"
@@ -151,10 +152,11 @@ int main(int argc, char** argv)
     const QString settingsFilePath =
         options.settingsFile.isEmpty() ? Util::defaultSettingsFilePath() : options.settingsFile;
     if (const QString kind = Util::nonRegularFileKind(settingsFilePath); !kind.isEmpty()) {
-        logError(QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file. It is left "
-                                "as it is: move it away, or give the path of a regular file with --settings-file.")
-                     .arg(settingsFilePath, kind));
-        return 1;
+        return PN::Startup::refuseStart(
+            QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file. It is left "
+                           "as it is: move it away, or give the path of a regular file with --settings-file.")
+                .arg(settingsFilePath, kind),
+            options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile, argc, argv);
     }
     auto settingList = std::make_unique<CSettingList>(settingsFilePath);
 

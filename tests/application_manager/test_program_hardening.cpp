@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -64,6 +65,25 @@ int modeBits(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
     return int(status.st_mode & 07777);
+}
+
+// The id of a visible window of the process titled "Pendulo" once one is
+// there; empty when none came within timeoutMs.
+QString programWindow(qint64 pid, int timeoutMs)
+{
+    QString id;
+    (void)QTest::qWaitFor(
+        [&] {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
+            if (xdotool.waitForFinished(10000))
+                id = QString::fromUtf8(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return !id.isEmpty();
+        },
+        timeoutMs);
+    return id;
 }
 
 bool writeFile(const QString& path, const QByteArray& content, int mode)
@@ -276,21 +296,31 @@ private slots:
 
     // Only a regular file (or none yet) is a settings file. A FIFO once
     // blocked the start for ever; a directory was replaced by defaults and its
-    // mode changed.
+    // mode changed. The refusal is said where a user started from a desktop
+    // menu sees it (a message box) and in the log, not only on the console.
     void settingsPathThatIsNoFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("given");   // by --settings-file; else the default path
-        QTest::newRow("FIFO given") << QStringLiteral("a FIFO (named pipe)") << true;
-        QTest::newRow("directory at the default path") << QStringLiteral("a directory") << false;
+        QTest::addColumn<bool>("given");     // by --settings-file; else the default path
+        // With a display the box comes; it is closed by its OK button or, when
+        // nobody is there to click, by a termination signal.
+        QTest::addColumn<QString>("closeBox");
+        QTest::newRow("FIFO given") << QStringLiteral("a FIFO (named pipe)") << true << QStringLiteral("Return");
+        QTest::newRow("directory at the default path")
+            << QStringLiteral("a directory") << false << QStringLiteral("SIGTERM");
+        QTest::newRow("FIFO given, no display") << QStringLiteral("a FIFO (named pipe)") << true << QString();
     }
 
     void settingsPathThatIsNoFile()
     {
         QFETCH(QString, kind);
         QFETCH(bool, given);
+        QFETCH(QString, closeBox);
+        const bool display = !closeBox.isEmpty();
         CProgramRunner runner;
         prepare(runner);
+        if (!display)
+            runner.unsetEnvironment(QStringLiteral("DISPLAY"));
         const QString path = given ? runner.homeDir() + QStringLiteral("/pendulo.ini")
                                    : runner.configDir() + QStringLiteral("/Pendulo/settings.ini");
         const QString inside = path + QStringLiteral("/keep.txt");
@@ -300,21 +330,34 @@ private slots:
             QVERIFY(writeFile(inside, "mine\n", 0644));
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
         }
-        const SProgramResult result =
-            runner.run(given ? QStringList{QStringLiteral("--settings-file"), path} : QStringList{}, 20000);
+        QVERIFY(runner.start(given ? QStringList{QStringLiteral("--settings-file"), path} : QStringList{}));
+        if (display) {
+            const QString box = programWindow(runner.processId(), 30000);
+            QVERIFY2(!box.isEmpty(), "no message box came");
+            if (closeBox == QLatin1String("SIGTERM")) {
+                runner.sendSignal(SIGTERM);
+            } else {
+                // Its OK button has the focus: Return closes it, as a click
+                // would (xdotool then fails to send the key's release to a
+                // window that is gone; the program's end below is what counts).
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box,
+                                                              QStringLiteral("Return")});
+            }
+        }
+        const SProgramResult result = runner.finish(20000);
         QVERIFY2(result.finished, "the start blocked");
         QCOMPARE(result.exitCode, 1);
         const QByteArray expected = QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file")
                                         .arg(path, kind)
                                         .toUtf8();
         QVERIFY2(result.standardError.contains(expected), result.standardError.constData());
+        QVERIFY2(result.logText.contains(expected), result.logText.constData());
         // Touched in no way.
         QCOMPARE(modeBits(path), kind.startsWith(QLatin1String("a FIFO")) ? 0644 : 0755);
         if (!given) {
             QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
             QCOMPARE(modeBits(inside), 0644);
         }
-        QVERIFY(!QFile::exists(runner.logFilePath()));
     }
 
     // A damaged database file is named as such, with its path, instead of the
