@@ -9,6 +9,7 @@
 #include "support/SignedInStart.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -59,11 +60,24 @@ public:
             && runner.waitForLog(QStringLiteral("Tracking started (project id: %1)").arg(projectId).toUtf8(), 30000);
     }
 
-    // The tracked project's entry stops it.
+    // The tracked project's entry stops it; false when tracking had already
+    // stopped (the click would start it again) or no stop followed.
     bool stopTracking()
     {
+        const QByteArray stopped = QStringLiteral("Tracking stopped (project id: %1)").arg(projectId).toUtf8();
+        const qsizetype before = logText().count(stopped);
+        if (before != 0) {
+            qWarning("tracking stopped before the test stopped it");
+            return false;
+        }
         return clickTrayEntry(watcher, Project)
-            && runner.waitForLog(QStringLiteral("Tracking stopped (project id: %1)").arg(projectId).toUtf8(), 30000);
+            && QTest::qWaitFor([&] { return logText().count(stopped) > before; }, 30000);
+    }
+
+    QByteArray logText() const
+    {
+        QFile file(runner.logFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     SProgramResult quit()

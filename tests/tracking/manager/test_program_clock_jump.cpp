@@ -67,7 +67,14 @@ private slots:
         // Seen within a second or two (the offset file is read once a second).
         const bool jumpSeen = program.runner.waitForLog("The wall clock moved by", 15000);
         work(5000);
-        QVERIFY(program.stopTracking());
+        if (!program.stopTracking()) {
+            // What ended tracking before the test did.
+            for (const QByteArray& line : program.logText().split('\n'))
+                if (line.contains("Tracking") || line.contains("idle") || line.contains("wall clock")
+                    || line.contains("Screen") || line.contains("sleep"))
+                    qInfo("%s", line.constData());
+            QFAIL("tracking was not stopped by the test");
+        }
         const qint64 total = tracked.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(jumpSeen ? 2 : 1), 30000);
         const SProgramResult result = program.quit();
@@ -76,6 +83,12 @@ private slots:
         const QList<SStoredTimes> stored = program.storedActivities();
         for (const SStoredTimes& row : stored)
             qInfo("stored: %lld ms from %lld", row.end - row.start, row.start);
+        if (stored.size() != 2) {
+            // What started and ended the activities.
+            for (const QByteArray& line : result.logText.split('\n'))
+                if (line.contains("Tracking ") || line.contains("idle") || line.contains("wall clock"))
+                    qInfo("%s", line.constData());
+        }
         // One line names the jump.
         QVERIFY(jumpSeen);
         QCOMPARE(result.logText.count("The wall clock moved by"), 1);
