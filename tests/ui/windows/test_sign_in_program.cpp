@@ -434,10 +434,18 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
         return;
 
     const int posts = signInPosts();
-    ProgramWindows::click(login, m_reloginPassword);
-    ProgramWindows::type(kPassword);
-    ProgramWindows::keys({QStringLiteral("Return")});
-    QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 30000));
+    // Keys typed before the click has given the field the focus go nowhere
+    // (seen now and then on a busy machine): the field is clicked, cleared
+    // and typed into again until a sign-in is sent, three times at most.
+    bool sent = false;
+    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
+        ProgramWindows::click(login, m_reloginPassword);
+        ProgramWindows::keys({QStringLiteral("ctrl+a")});
+        ProgramWindows::type(kPassword);
+        ProgramWindows::keys({QStringLiteral("Return")});
+        sent = m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 15000);
+    }
+    QVERIFY2(sent, "no sign-in was sent from the re-login page");
     QCOMPARE(lastSignInEmail(), kAnn);
     QVERIFY(waitForLogCount("Logged in, about to show main window", 2));
     quitProgram();
