@@ -13,10 +13,12 @@
 namespace {
 // A thread left waiting for a hung store at quit may still finish its call and
 // use its objects, so they are never freed; this list keeps them reachable.
+// The list itself is never destroyed either: a static vector's destructor
+// runs at exit before the leak check and would leave them unreachable.
 std::vector<std::pair<QThread*, QObject*>>& abandonedThreads()
 {
-    static std::vector<std::pair<QThread*, QObject*>> threads;
-    return threads;
+    static auto* const threads = new std::vector<std::pair<QThread*, QObject*>>;
+    return *threads;
 }
 } // namespace
 
