@@ -52,6 +52,7 @@ class CAbstractStatsMonitor;
 class CAbstractTrackingManager;
 class CAbstractTrackingRequirementsManager;
 class CRunningActivityEndWriter;
+class CTrackedTimeAnchors;
 class CAbruptEndHooks;
 
 class CApplicationManager : public QObject, public CAbstractFatalStopTarget
@@ -191,6 +192,7 @@ private:
     std::shared_ptr<CAbstractActivityStorage> m_activityStorage;
     std::shared_ptr<CAbstractActivityDispatcher> m_activityDispatcher;
     std::shared_ptr<CAbstractActivityManager> m_activityManager;
+    std::shared_ptr<CTrackedTimeAnchors> m_trackedTimeAnchors;
     std::shared_ptr<CAbstractDescriptionStorage> m_descriptionStorage;
     std::shared_ptr<CAbstractManualTimeEntrySubmitter> m_manualTimeEntrySubmitter;
     std::shared_ptr<CAbstractUploadMonitor> m_uploadMonitor;

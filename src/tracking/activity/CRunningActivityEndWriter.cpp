@@ -56,7 +56,6 @@ void CRunningActivityEndWriter::onActivityCreated(ActivityId id, const SActivity
     SRunning running;
     running.id = id;
     running.startMs = activity.startTime.toMSecsSinceEpoch();
-    running.createdAt = std::chrono::steady_clock::now();
     running.table = email + QStringLiteral("_activity");
     std::lock_guard lock(m_runningMutex);
     m_running = std::move(running);
@@ -100,9 +99,14 @@ bool CRunningActivityEndWriter::storeEnd(const char* occasion)
     }
     if (running.id == 0)
         return false;
-    const auto tracked = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - running.createdAt);
-    return write(running, running.startMs + qMax<qint64>(0, tracked.count()), occasion);
+    const std::optional<qint64> tracked = m_deps.get<CTrackedTimeAnchors>()->trackedMsecs(running.id);
+    if (!tracked) {
+        logWarning(QStringLiteral("Running activity %1 not ended (%2): it has no time tracked in this process")
+                       .arg(running.id)
+                       .arg(QString::fromUtf8(occasion)));
+        return false;
+    }
+    return write(running, running.startMs + *tracked, occasion);
 }
 
 bool CRunningActivityEndWriter::write(const SRunning& running, qint64 endMs, const char* occasion)

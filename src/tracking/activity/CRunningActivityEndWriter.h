@@ -1,13 +1,14 @@
 #pragma once
 // Keeps what it takes to end the running activity when the process ends
 // without its event loop (the X display went away and a library ends the
-// process from inside its event handling): the activity's start, a monotonic
-// reading taken when it was created and its table, all prepared while it
-// runs. storeEnd then writes one end time through the database worker's own
+// process from inside its event handling): the activity's start and its
+// table, prepared while it runs; the time it has tracked comes from the
+// anchors the activity manager keeps. storeEnd then writes one end time through the database worker's own
 // thread, the only one that may use the connection, and waits a bounded time.
 #include "core/api/SActivity.h"
 #include "core/database/CAbstractDatabaseManager.h"
 #include "core/user/CAbstractUserSession.h"
+#include "tracking/activity/CTrackedTimeAnchors.h"
 
 #include <di++/di++>
 
@@ -22,14 +23,14 @@ class CRunningActivityEndWriter : public QObject
     Q_OBJECT
 
 public:
-    using Deps = di::Deps<CAbstractUserSession, CAbstractDatabaseManager>;
+    using Deps = di::Deps<CAbstractUserSession, CAbstractDatabaseManager, CTrackedTimeAnchors>;
 
     static constexpr std::chrono::milliseconds kDefaultWaitLimit{3000};
 
     explicit CRunningActivityEndWriter(Deps deps, std::chrono::milliseconds waitLimit = kDefaultWaitLimit);
 
-    // Ends the running activity now (its start plus the monotonic time since
-    // it was created) and stores it as inactive with a new change stamp, so
+    // Ends the running activity now (its start plus the time it has tracked)
+    // and stores it as inactive with a new change stamp, so
     // that the next start syncs it once. Only the first call of the process
     // acts; a concurrent call waits for it. Any thread. True when the row was
     // written.
@@ -47,7 +48,6 @@ private:
     {
         PN::Api::ActivityId id = 0;
         qint64 startMs = 0;
-        std::chrono::steady_clock::time_point createdAt;
         QString table;
     };
 

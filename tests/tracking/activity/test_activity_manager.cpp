@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 #include <time.h>
@@ -337,6 +339,103 @@ private slots:
         QCOMPARE(row.activity.endTime, start.addSecs(115));
         QCOMPARE(row.activity.keyboardHits, 4);
         QCOMPARE(manager().wallClockDrift(id), qint64(0));
+    }
+
+    // The user's rows reloaded while tracking goes on (an offline session
+    // confirmed, a re-login): the running activity keeps the time it has
+    // tracked, so a later clock step is still seen and still ends it right.
+    void reloadKeepsTheRunningActivitysAnchor_data()
+    {
+        QTest::addColumn<int>("shiftSeconds");
+        QTest::newRow("then the clock set back 3 h") << -3 * 3600;
+        QTest::newRow("then the clock put right, +3 h") << 3 * 3600;
+    }
+
+    void reloadKeepsTheRunningActivitysAnchor()
+    {
+        QFETCH(int, shiftSeconds);
+        signIn();
+        const QDateTime start = m_now;
+        const auto stored = manager().createActivity(m_f->projectId, QStringLiteral("stored"), false);
+        pass(5);
+        manager().finishActivity(stored);
+        const auto id = manager().createActivity(m_f->projectId, QStringLiteral("Running"), false);
+        pass(40);
+        QSignalSpy loaded(&manager(), &CAbstractActivityManager::activitiesLoaded);
+        emit m_f->user->userInfoChanged(m_f->user->userInfo());
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(manager().activityDescription(stored), QStringLiteral("stored"));
+        QVERIFY(manager().trackedTimeAnchors()->isAnchored(id));
+
+        pass(50);
+        m_now = m_now.addSecs(shiftSeconds);
+        QCOMPARE(manager().wallClockDrift(id), qint64(shiftSeconds) * 1000);
+        manager().finishActivity(id);
+        const auto rows = m_f->storage->loadAll(email());
+        const auto row = std::find_if(rows.begin(), rows.end(), [id](const DbActivity& r) { return r.id == id; });
+        QVERIFY(row != rows.end());
+        QCOMPARE(row->activity.startTime, start.addSecs(5));
+        QCOMPARE(row->activity.endTime, start.addSecs(95));
+        QVERIFY(!manager().trackedTimeAnchors()->isAnchored(id));
+
+        // Another user's rows drop it.
+        const auto next = manager().createActivity(m_f->projectId, QStringLiteral("Next"), false);
+        PN::Api::SUserInfo other = m_f->user->userInfo();
+        other.email = QStringLiteral("someone.else@example.org");
+        emit m_f->user->userInfoChanged(other);
+        QVERIFY(!manager().trackedTimeAnchors()->isAnchored(next));
+        QCOMPARE(manager().wallClockDrift(next), qint64(0));
+    }
+
+    // Tracking went on in a new activity within one session: the running
+    // project's unsynced figure counts every second once, not the session's
+    // seconds on top of the finished activity's.
+    void runningProjectCountsEachSecondOnce()
+    {
+        signIn();
+        m_f->availability->setAvailable(false);
+        const auto first = manager().createActivity(m_f->projectId, QStringLiteral("before"), false);
+        pass(4);
+        manager().finishActivity(first);
+        const auto second = manager().createActivity(m_f->projectId, QStringLiteral("after"), false);
+        pass(3);
+        QCOMPARE(manager().unsyncedProjectDuration(m_f->projectId, second, 7), size_t(7));
+        // The session's seconds still bound what the running one counts.
+        QCOMPARE(manager().unsyncedProjectDuration(m_f->projectId, second, 2), size_t(6));
+    }
+
+    // A new activity never begins before the end of the previous one: after
+    // a correction within the tolerance it begins at that end; beyond it
+    // (a jump) in the moved clock.
+    void nextActivityNeverOverlapsThePrevious_data()
+    {
+        QTest::addColumn<int>("shiftSeconds");
+        QTest::addColumn<int>("expectedFromPreviousEnd");
+        QTest::newRow("clock set back 30 s") << -30 << 0;
+        QTest::newRow("clock set back 59 s") << -59 << 0;
+        QTest::newRow("clock set back 3 h (a jump)") << -3 * 3600 << -3 * 3600;
+        QTest::newRow("clock unchanged") << 0 << 0;
+        QTest::newRow("clock put ahead 30 s") << 30 << 30;
+    }
+
+    void nextActivityNeverOverlapsThePrevious()
+    {
+        QFETCH(int, shiftSeconds);
+        QFETCH(int, expectedFromPreviousEnd);
+        signIn();
+        const auto first = manager().createActivity(m_f->projectId, QStringLiteral("first"), false);
+        pass(20);
+        m_now = m_now.addSecs(shiftSeconds);
+        manager().finishActivity(first);
+        const auto second = manager().createActivity(m_f->projectId, QStringLiteral("second"), false);
+        pass(10);
+        manager().finishActivity(second);
+        std::map<PN::Api::ActivityId, SActivity> rows;
+        for (const DbActivity& row : m_f->storage->loadAll(email()))
+            rows[row.id] = row.activity;
+        QCOMPARE(rows[first].startTime.secsTo(rows[first].endTime), qint64(20));
+        QCOMPARE(rows[first].endTime.secsTo(rows[second].startTime), qint64(expectedFromPreviousEnd));
+        QCOMPARE(rows[second].startTime.secsTo(rows[second].endTime), qint64(10));
     }
 
     // The zone changed while the activity ran: the stored and sent instants

@@ -59,12 +59,21 @@ class TestRunningActivityEnd : public QObject
     std::unique_ptr<SDatabaseFixture> m_db;
     std::shared_ptr<CDatabaseManager> m_database;
     std::shared_ptr<CTestUserSession> m_user;
+    std::shared_ptr<CTrackedTimeAnchors> m_anchors;
     QThread m_databaseThread;
 
     std::shared_ptr<CRunningActivityEndWriter> writer(std::chrono::milliseconds waitLimit = 10s)
     {
-        return std::make_shared<CRunningActivityEndWriter>(CRunningActivityEndWriter::Deps(m_user, m_database),
+        return std::make_shared<CRunningActivityEndWriter>(CRunningActivityEndWriter::Deps(m_user, m_database, m_anchors),
                                                            waitLimit);
+    }
+
+    // As the activity manager makes an activity: its anchor, then the signal.
+    void create(CRunningActivityEndWriter& ending, ActivityId id, const SActivity& a)
+    {
+        if (a.active)
+            m_anchors->anchor(id);
+        ending.onActivityCreated(id, a);
     }
 
     // A row as the storage leaves a running activity that the server confirmed.
@@ -128,6 +137,7 @@ private slots:
                                 CActivityStorageDb::columnTypes(), 3);
         m_database->worker()->moveToThread(&m_databaseThread);
         m_user = std::make_shared<CTestUserSession>();
+        m_anchors = std::make_shared<CTrackedTimeAnchors>();
         PN::Api::SUserInfo info;
         info.email = Email;
         m_user->setUserInfo(info);
@@ -163,7 +173,7 @@ private slots:
         const auto ending = writer();
         QElapsedTimer clock;
         clock.start();
-        ending->onActivityCreated(7, activity(start, true));
+        create(*ending, 7, activity(start, true));
         const qint64 created = clock.elapsed();
         QVERIFY(waitForDatabaseThread(*m_database));
 
@@ -198,6 +208,8 @@ private slots:
         QTest::newRow("signed off") << QStringLiteral("signed off");
         QTest::newRow("created inactive") << QStringLiteral("inactive");
         QTest::newRow("created without a user") << QStringLiteral("no user");
+        // The activity manager dropped its anchor (another user's rows loaded).
+        QTest::newRow("anchor dropped") << QStringLiteral("unanchored");
     }
 
     void nothingRunsNothingIsWritten()
@@ -209,13 +221,15 @@ private slots:
         if (what == QLatin1String("no user"))
             m_user->setUserInfo({});
         if (what != QLatin1String("none"))
-            ending->onActivityCreated(7, activity(start, what != QLatin1String("inactive")));
+            create(*ending, 7, activity(start, what != QLatin1String("inactive")));
         if (what == QLatin1String("finished"))
             ending->onActivityUpdated(7, activity(start, false));
         else if (what == QLatin1String("removed"))
             ending->onActivityRemoved(7);
         else if (what == QLatin1String("signed off"))
             ending->clear();
+        else if (what == QLatin1String("unanchored"))
+            m_anchors->clear();
         // An update that keeps it running changes nothing of that.
         ending->onActivityUpdated(7, activity(start, true));
 
@@ -230,8 +244,8 @@ private slots:
         putRunning(7, start);
         putRunning(9, start + 1000);
         const auto ending = writer();
-        ending->onActivityCreated(7, activity(start, true));
-        ending->onActivityCreated(9, activity(start + 1000, true));
+        create(*ending, 7, activity(start, true));
+        create(*ending, 9, activity(start + 1000, true));
         ending->onActivityUpdated(7, activity(start, false));
         ending->onActivityRemoved(8);
 
@@ -247,7 +261,7 @@ private slots:
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
         putRunning(7, start);
         const auto ending = writer();
-        ending->onActivityCreated(7, activity(start, true));
+        create(*ending, 7, activity(start, true));
 
         // Two handlers at once (exit on the main thread, Xlib on another): one writes.
         std::atomic<int> written{0};
@@ -287,7 +301,7 @@ private slots:
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
         putRunning(7, start);
         const auto ending = writer(300ms);
-        ending->onActivityCreated(7, activity(start, true));
+        create(*ending, 7, activity(start, true));
         QVERIFY(waitForDatabaseThread(*m_database));
 
         std::optional<CDatabaseThreadHold> hold;

@@ -19,6 +19,11 @@ public:
     using QObject::QObject;
     ~CAbstractActivityManager() override = default;
 
+    // Ordinary corrections of a drifting clock stay below this; a jump beyond
+    // it is a clock set by hand, a time server's large correction or an
+    // unnoticed sleep.
+    static constexpr qint64 ClockJumpToleranceMs = 60 * 1000;
+
     // The stored activities: all of them, and those with a project the server
     // has confirmed.
     struct SStoredIds

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <chrono>
+#include <optional>
 #include <unordered_set>
 
 using PN::Api::ActivityId;
@@ -30,7 +30,6 @@ QString plural(std::size_t count, const char* one, const char* many)
 CActivityManager::CActivityManager(Deps deps)
     : m_deps(deps)
     , m_now(&CActivityManager::systemNow)
-    , m_monotonic(&CActivityManager::systemMonotonicMsecs)
 {
     CAbstractUserSession* const user = m_deps.get<CUser>().get();
     CAbstractActivityDispatcher* const dispatcher = m_deps.get<CAbstractActivityDispatcher>().get();
@@ -55,8 +54,7 @@ QDateTime CActivityManager::systemNow()
 
 qint64 CActivityManager::systemMonotonicMsecs()
 {
-    using namespace std::chrono;
-    return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return CTrackedTimeAnchors::steadyMsecs();
 }
 
 QString CActivityManager::email() const
@@ -89,14 +87,20 @@ ActivityId CActivityManager::createActivity(PN::Api::ProjectId projectId, const 
     activity.active = true;
     // Pinned to the zone in force: the start and the zone sent with it stay
     // those the user began in.
-    activity.endTime = Util::pinnedToZone(m_now());
-    activity.startTime = activity.endTime;
+    activity.startTime = Util::pinnedToZone(m_now());
+    // A clock set back by less than a jump leaves the last end ahead of now:
+    // the new activity begins there, so that one user's times never overlap.
+    // Beyond that the new activity begins in the moved clock.
+    const qint64 ahead = latestEndMsecs() - activity.startTime.toMSecsSinceEpoch();
+    if (ahead > 0 && ahead <= ClockJumpToleranceMs)
+        activity.startTime = activity.startTime.addMSecs(ahead);
+    activity.endTime = activity.startTime;
 
     DbActivity stored;
     stored.id = id;
     stored.activity = activity;
     m_activities[id] = stored;
-    m_trackedSince[id] = m_monotonic();
+    m_anchors->anchor(id);
     m_deps.get<CAbstractActivityStorage>()->add(email(), id, activity);
     emit activityCreated(id, activity);
     return id;
@@ -118,9 +122,8 @@ QDateTime CActivityManager::endNow(ActivityId id, const SActivity& activity) con
 {
     if (!activity.active)
         return activity.endTime;
-    const auto running = m_trackedSince.find(id);
-    if (running != m_trackedSince.end())
-        return activity.startTime.addMSecs(qMax<qint64>(0, m_monotonic() - running->second));
+    if (const std::optional<qint64> tracked = m_anchors->trackedMsecs(id))
+        return activity.startTime.addMSecs(*tracked);
     // Left running by an earlier process: only the wall clock is there, but
     // the end is never before the start.
     const qint64 sinceStart = activity.startTime.msecsTo(m_now());
@@ -129,12 +132,11 @@ QDateTime CActivityManager::endNow(ActivityId id, const SActivity& activity) con
 
 qint64 CActivityManager::wallClockDrift(ActivityId id) const
 {
-    const auto running = m_trackedSince.find(id);
+    const std::optional<qint64> tracked = m_anchors->trackedMsecs(id);
     const auto found = m_activities.find(id);
-    if (running == m_trackedSince.end() || found == m_activities.end() || !found->second.activity.active)
+    if (!tracked || found == m_activities.end() || !found->second.activity.active)
         return 0;
-    const qint64 tracked = m_monotonic() - running->second;
-    return found->second.activity.startTime.addMSecs(tracked).msecsTo(m_now());
+    return found->second.activity.startTime.addMSecs(*tracked).msecsTo(m_now());
 }
 
 void CActivityManager::updateEndTime(ActivityId id)
@@ -221,8 +223,19 @@ void CActivityManager::reset(PN::Api::SUserInfo userInfo)
 {
     if (userInfo.email.isEmpty())
         return;
-    m_activities.clear();
-    m_trackedSince.clear();
+    // The same user again (an offline session confirmed, a re-login) while
+    // tracking goes on: the running activity stays as it is in memory, with
+    // the time it has tracked; its stored row is older.
+    std::unordered_map<ActivityId, DbActivity> running;
+    if (userInfo.email == m_loadedEmail) {
+        for (const auto& [id, row] : m_activities)
+            if (row.activity.active && m_anchors->isAnchored(id))
+                running.emplace(id, row);
+    } else {
+        m_anchors->clear();
+    }
+    m_activities = std::move(running);
+    m_loadedEmail = userInfo.email;
     // The storage lives on the database thread: its migration and read run
     // there, and a sign-out or another sign-in before the answer makes the
     // rows stale.
@@ -272,7 +285,16 @@ void CActivityManager::clear()
 {
     ++m_loadGeneration;
     m_activities.clear();
-    m_trackedSince.clear();
+    m_anchors->clear();
+    m_loadedEmail.clear();
+}
+
+qint64 CActivityManager::latestEndMsecs() const
+{
+    qint64 latest = 0;
+    for (const auto& [id, row] : m_activities)
+        latest = qMax(latest, endNow(id, row.activity).toMSecsSinceEpoch());
+    return latest;
 }
 
 void CActivityManager::requestSync()
@@ -447,7 +469,11 @@ size_t CActivityManager::unsyncedProjectDuration(PN::Api::ProjectId projectId, A
         if (id == activityId) {
             const qint64 syncedPart =
                 qAbs(effectiveLastSynced(row).toMSecsSinceEpoch() - row.activity.startTime.toMSecsSinceEpoch());
-            total += qint64(seconds) * 1000 - syncedPart;
+            // The seconds count the whole tracking session; an activity that
+            // began within it (after a clock jump) counts only its own time,
+            // the earlier ones are counted above as stored.
+            const qint64 sessionMs = qint64(seconds) * 1000;
+            total += qMin(sessionMs, m_anchors->trackedMsecs(id).value_or(sessionMs)) - syncedPart;
         } else if (row.activity.projectId == projectId) {
             total += unsyncedMsecs(row);
         }

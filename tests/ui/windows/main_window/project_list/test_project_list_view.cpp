@@ -3,6 +3,7 @@
 // handle's menu with rename and delete, and the painted rows.
 #include "support/ProjectListFixture.h"
 
+#include "tracking/activity/activity_manager/CActivityManager.h"
 #include "ui/widgets/CFeedbackButton.h"
 #include "ui/windows/main_window/project_list/CCreateEditProjectWidget.h"
 
@@ -447,8 +448,14 @@ private slots:
         QVERIFY2(orange > view->width() / 4, qPrintable(QString::number(orange)));
         QVERIFY(view->syncButton()->isHidden());
 
+        // The activity tracks as long as the ticks say.
+        qint64 trackedMs = 0;
+        auto* manager = dynamic_cast<CActivityManager*>(activities.get());
+        QVERIFY(manager);
+        manager->setMonotonicClock([&trackedMs] { return trackedMs; });
         const PN::Api::ActivityId activity = activities->createActivity(f.gemini, QString(), false);
         f.tracking->startTrackingWithLastActivity(f.gemini);
+        trackedMs = 30000;
         f.tracking->tick(activity, 30);
         view->repaint();
         const int top = 1 + 34 * f.rowOf(f.gemini);
@@ -457,6 +464,7 @@ private slots:
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), QStringLiteral("You have 30 s of unsynced time on this project.\n"
                                                   "This time will be synced once you're online."));
+        trackedMs = 95000;
         f.tracking->tick(activity, 95);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("You have 01 m of unsynced time on this project.\n"
                                                       "This time will be synced once you're online."));
