@@ -107,8 +107,11 @@ private slots:
               afterMs);
         QVERIFY(!before.active && !after.active);
         // The part before the jump: from the start to the jump, seen within a
-        // second or two; the whole: what was tracked.
-        QVERIFY2(beforeMs >= beforeJump - 500 && beforeMs <= beforeJump + 3000, qPrintable(QString::number(beforeMs)));
+        // second or two (a jump ahead waits a grace for a wake's suspend
+        // before the split); the whole: what was tracked.
+        const qint64 grace = jumpSeconds > 0 ? 2000 : 0;
+        QVERIFY2(beforeMs >= beforeJump - 500 && beforeMs <= beforeJump + grace + 3000,
+                 qPrintable(QString::number(beforeMs)));
         QVERIFY2(afterMs >= 0, qPrintable(QString::number(afterMs)));
         QVERIFY2(qAbs(beforeMs + afterMs - total) <= 2000 + startedAfter,
                  qPrintable(QStringLiteral("%1 + %2 for %3").arg(beforeMs).arg(afterMs).arg(total)));

@@ -11,6 +11,7 @@
 #include "tracking/activity/activity_manager/CActivityManager.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
+#include "tracking/manager/CTrackingManager.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
 
 #include <QApplication>
@@ -455,6 +456,55 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(serverSeconds(first), qint64(40), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(serverSeconds(second), qint64(30), 20000);
+    }
+
+    // A wake whose first tick sees the wall clock ahead (the machine slept,
+    // the monotonic clock stood still) before the sleep signals arrive: the
+    // suspend ends the activity at its start plus the time tracked, no empty
+    // activity follows it, and the resume begins the next one.
+    void wakeSeenFirstAsAClockJump()
+    {
+        Session s;
+        auto* activities = dynamic_cast<CActivityManager*>(s.activities.get());
+        QVERIFY(activities);
+        const qint64 base = QDateTime::currentMSecsSinceEpoch();
+        const qint64 slept = 3 * 3600 * 1000LL;
+        qint64 monotonic = 0;
+        qint64 shift = 0;
+        activities->setMonotonicClock([&monotonic] { return monotonic; });
+        activities->setClock([&] { return QDateTime::fromMSecsSinceEpoch(base + monotonic + shift, Qt::UTC); });
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+
+        s.tracking->requestStart(s.project, QStringLiteral("Before the sleep"), true);
+        const int first = s.tracking->activityId();
+        monotonic = 40000;
+        shift = slept;
+        QTRY_COMPARE_WITH_TIMEOUT(rec.texts().filter(QStringLiteral("The wall clock moved by")).size(), 1, 5000);
+        // The sleep signals, late.
+        s.tracking->suspend();
+        QVERIFY(s.tracking->isSuspended());
+        s.tracking->resume();
+        const int resumed = s.tracking->activityId();
+        QVERIFY(resumed != first);
+        // Beyond the grace the resumed activity goes on as it is.
+        QTest::qWait(CTrackingManager::ForwardJumpGraceMs + 500);
+        QCOMPARE(s.tracking->activityId(), resumed);
+        monotonic = 50000;
+        s.tracking->requestStop();
+
+        QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(2));
+        const PN::Api::SActivity before = rec.last.value(first);
+        const PN::Api::SActivity after = rec.last.value(resumed);
+        QCOMPARE(before.startTime.msecsTo(before.endTime), qint64(40000));
+        QCOMPARE(after.startTime.toMSecsSinceEpoch(), base + 40000 + slept);
+        QCOMPARE(after.startTime.msecsTo(after.endTime), qint64(10000));
+        QCOMPARE(rec.texts().filter(QStringLiteral("The wall clock moved by")).size(), 1);
+        // Both reach the server, each created once.
+        QTRY_VERIFY_WITH_TIMEOUT(serverActivity(s.app, s.activities.get(), first)
+                                     && serverActivity(s.app, s.activities.get(), resumed),
+                                 20000);
+        QCOMPARE(s.app.backend->activities().size(), 2);
+        QCOMPARE(rec.texts().filter(QStringLiteral("unprocessable")).size(), 0);
     }
 
     void quittingWhileTrackingFinishesAndSendsTheActivity()
