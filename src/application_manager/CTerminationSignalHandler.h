@@ -1,7 +1,9 @@
 #pragma once
-// Turns SIGTERM and SIGINT into an orderly quit: the signal handler only
-// writes one byte to a socket pair (async-signal-safe); the main thread reads
-// it and calls QCoreApplication::quit(), so aboutToQuit runs the shut-down.
+// Turns SIGTERM, SIGINT and SIGHUP into an orderly quit: the signal handler
+// only writes one byte to a socket pair (async-signal-safe); the main thread
+// reads it and calls QCoreApplication::quit(), so aboutToQuit runs the
+// shut-down. SIGHUP comes when the terminal that started the program closes,
+// and right after SIGTERM when a desktop session's scope ends.
 #include <QObject>
 
 class QSocketNotifier;
@@ -12,7 +14,9 @@ class CTerminationSignalHandler : public QObject
 
 public:
     explicit CTerminationSignalHandler(QObject* parent = nullptr);
-    // Restores the default dispositions.
+    // The signals keep the handler but are dropped from here on: the object
+    // goes only as the process ends, and their default action would turn an
+    // orderly exit into a death by signal (exit status 129 or 143).
     ~CTerminationSignalHandler() override;
 
     // False when the socket pair or the handlers could not be set up (logged).
@@ -27,6 +31,10 @@ private slots:
     void onSignalReceived();
 
 private:
+    void handleSignal(int signalNumber);
+
     QSocketNotifier* m_notifier = nullptr;
     bool m_installed = false;
+    // The quit is asked once; later signals only say that it goes on.
+    bool m_quitting = false;
 };

@@ -218,7 +218,9 @@ int main(int argc, char** argv)
     // only instance; a value moved out of an older settings file is logged.
     settingList->loadSecrets();
 
-    // SIGTERM and SIGINT quit through the event loop, so the shut-down runs.
+    // SIGTERM, SIGINT and SIGHUP quit through the event loop, so the
+    // shut-down runs; from here until the process ends none of them ends it
+    // by its default action.
     CTerminationSignalHandler terminationSignalHandler;
 
     PN::Startup::logFirstWindowShown(sinceMain);

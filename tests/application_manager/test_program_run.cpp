@@ -1,6 +1,6 @@
 // The real program against the fake API server: the start-up report, the
 // choice of crash reporter, the refusal of an invalid API URL, and the orderly
-// shut-down on SIGTERM and SIGINT.
+// shut-down on SIGTERM, SIGINT and SIGHUP.
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
@@ -59,6 +59,18 @@ private:
     {
         runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
         runner.setEnvironment(QStringLiteral("PN_BREAKPAD_URL"), QStringLiteral("http://127.0.0.1:9/api/1/minidump/"));
+    }
+
+    // Starts the program with this disposition of SIGHUP, which it inherits:
+    // SIG_DFL as from a terminal, SIG_IGN as from nohup (kept by the program).
+    static bool startWithHangUp(CProgramRunner& runner, sighandler_t disposition)
+    {
+        const sighandler_t previous = ::signal(SIGHUP, disposition);
+        if (previous == SIG_ERR)
+            return false;
+        const bool started = runner.start({});
+        ::signal(SIGHUP, previous);
+        return started;
     }
 
 private slots:
@@ -170,6 +182,7 @@ private slots:
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void shutDownOnSignal()
@@ -178,7 +191,7 @@ private slots:
         CProgramRunner runner;
         prepare(runner);
         m_server.clearRequests();
-        QVERIFY(runner.start({}));
+        QVERIFY(startWithHangUp(runner, SIG_DFL));
         QVERIFY(runner.waitForLog(kLoopRunning));
         QVERIFY(m_server.waitForRequests("GET", QStringLiteral("/ping"), 1, 10000));
         QVERIFY(runner.waitForLog("Application is online"));
@@ -196,6 +209,56 @@ private slots:
         QVERIFY2(end >= 0, (missing + "\n--- log:\n" + result.logText).constData());
         QVERIFY(result.logText.endsWith('\n'));
         QCOMPARE(result.logText.count("The application is about to quit"), 1);
+    }
+
+    // Once the quit is done, what is left of the exit (the application
+    // object's destructor, static destructors, exit handlers) finishes an
+    // exit already decided: a termination signal then, as when a session
+    // ends with SIGTERM and SIGHUP, must not turn it into a death by signal.
+    void signalAtTheEndOfTheExit_data()
+    {
+        shutDownOnSignal_data();
+    }
+
+    void signalAtTheEndOfTheExit()
+    {
+        QFETCH(int, signalNumber);
+        CProgramRunner runner;
+        prepare(runner);
+        runner.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(PN_EXIT_SIGNAL_SHIM));
+        runner.setEnvironment(QStringLiteral("PN_TEST_SIGNALS_AT_EXIT"), QString::number(signalNumber));
+        QVERIFY(startWithHangUp(runner, SIG_DFL));
+        QVERIFY(runner.waitForLog(kLoopRunning));
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(3000);
+        QVERIFY(result.finished);
+        QVERIFY2(!result.crashed, result.standardError.right(2000).constData());
+        QCOMPARE(result.exitCode, 0);
+        // The signal was raised, at the very end.
+        QVERIFY2(result.standardError.contains("Signal " + QByteArray::number(signalNumber)
+                                               + " raised at the end of the exit, the process went on"),
+                 result.standardError.right(2000).constData());
+    }
+
+    // Started with hang-ups ignored (nohup), the program is meant to outlive
+    // its terminal: they stay ignored, and SIGTERM quits it as before.
+    void hangUpIgnoredAtStart()
+    {
+        CProgramRunner runner;
+        prepare(runner);
+        QVERIFY(startWithHangUp(runner, SIG_IGN));
+        QVERIFY(runner.waitForLog(kLoopRunning));
+        // An ignored signal is discarded when it is sent.
+        runner.sendSignal(SIGHUP);
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(3000);
+        QVERIFY(result.finished);
+        QVERIFY(!result.crashed);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.logText.contains("SIGHUP was ignored when the program started and stays ignored"),
+                 result.logText.constData());
+        QVERIFY(!result.logText.contains("Signal 1 received"));
+        QVERIFY(result.logText.contains("Signal 15 received, quitting"));
     }
 
     void crashReporterChoice_data()
