@@ -151,13 +151,18 @@ int main(int argc, char** argv)
     //    ever, and a directory must not be replaced.
     const QString settingsFilePath =
         options.settingsFile.isEmpty() ? Util::defaultSettingsFilePath() : options.settingsFile;
+    const QString logFile = options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile;
     if (const QString kind = Util::nonRegularFileKind(settingsFilePath); !kind.isEmpty()) {
         return PN::Startup::refuseStart(
             QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file. It is left "
                            "as it is: move it away, or give the path of a regular file with --settings-file.")
                 .arg(settingsFilePath, kind),
-            options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile, argc, argv);
+            logFile, argc, argv);
     }
+    // 6b. Qt's X plug-in aborts the process on a display it cannot open: said
+    //     in one line instead, before the settings file is read or written.
+    if (const QString unreachable = PN::Startup::unreachableDisplay(argc, argv); !unreachable.isEmpty())
+        return PN::Startup::refuseStartWithoutBox(QStringLiteral("Pendulo cannot start: %1").arg(unreachable), logFile);
     auto settingList = std::make_unique<CSettingList>(settingsFilePath);
 
     // 7. Screen scaling, before the application object exists. Warnings until
@@ -197,7 +202,6 @@ int main(int argc, char** argv)
     crashReporter->init(PN::CrashReporting::crashReportUploadUrl());
 
     // 14. Log file (the previous one rotated first) and the start-up report.
-    const QString logFile = options.logFile.isEmpty() ? Util::defaultLogFilePath() : options.logFile;
     rotateLogFile(logFile);
     setLogFile(logFile);
     enableVerboseConsoleLog();

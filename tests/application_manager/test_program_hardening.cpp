@@ -4,7 +4,8 @@
 // still ends on a termination signal, and a server that never stops sending
 // costs neither memory nor an open connection. Local files that cannot serve
 // (a full disk, a settings path that is no file, a damaged database) are named
-// with what is wrong and left as they are.
+// with what is wrong and left as they are, and so is an X display that cannot
+// be reached.
 #include "core/server/CMisbehavingHttpServer.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
@@ -84,6 +85,18 @@ QString programWindow(qint64 pid, int timeoutMs)
         },
         timeoutMs);
     return id;
+}
+
+// An X display name no server answers: neither its socket nor its lock file
+// is there.
+QString unusedDisplayName()
+{
+    for (int number = 4000; number < 4100; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+    return QString();
 }
 
 bool writeFile(const QString& path, const QByteArray& content, int mode)
@@ -357,6 +370,82 @@ private slots:
         if (!given) {
             QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
             QCOMPARE(modeBits(inside), 0644);
+        }
+    }
+
+    // Qt's X plug-in ends the process with an abort (exit 134) on a display
+    // it cannot open. The start says in one line which display cannot be
+    // reached and exits with 1, also when it was refused already (no box can
+    // be shown then). Another platform is not held to the X display.
+    void unreachableDisplay_data()
+    {
+        QTest::addColumn<QString>("display");          // DISPLAY: "unreachable", "own" or "" (unset)
+        QTest::addColumn<QStringList>("arguments");    // "%display": the unreachable one; "%fifo": a FIFO
+        QTest::addColumn<QString>("platform");         // QT_QPA_PLATFORM; empty: unset
+        QTest::addColumn<QString>("expected");         // the line said; empty: the program runs
+        const QString unreachable = QStringLiteral("unreachable");
+        const QString cannotStart = QStringLiteral("Pendulo cannot start: the X display '%display' cannot be reached");
+        QTest::newRow("DISPLAY") << unreachable << QStringList() << QString() << cannotStart;
+        QTest::newRow("DISPLAY, X platform named") << unreachable << QStringList() << QStringLiteral("xcb") << cannotStart;
+        QTest::newRow("-display") << QStringLiteral("own")
+                                  << QStringList{QStringLiteral("-display"), QStringLiteral("%display")} << QString()
+                                  << cannotStart;
+        QTest::newRow("DISPLAY unset") << QString() << QStringList() << QString()
+                                       << QStringLiteral("Pendulo cannot start: no X display is named (DISPLAY is not set)");
+        QTest::newRow("settings file a FIFO") << unreachable
+                                              << QStringList{QStringLiteral("--settings-file"), QStringLiteral("%fifo")}
+                                              << QString()
+                                              << QStringLiteral("No message box: the X display '%display' cannot be reached");
+        QTest::newRow("offscreen platform") << unreachable << QStringList() << QStringLiteral("offscreen") << QString();
+        QTest::newRow("-platform offscreen") << unreachable
+                                             << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}
+                                             << QString() << QString();
+    }
+
+    void unreachableDisplay()
+    {
+        QFETCH(QString, display);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(QString, expected);
+        CProgramRunner runner;
+        prepare(runner);
+        const QString name = unusedDisplayName();
+        QVERIFY(!name.isEmpty());
+        const QString fifo = runner.homeDir() + QStringLiteral("/pendulo.ini");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        if (display == QLatin1String("unreachable"))
+            runner.setEnvironment(QStringLiteral("DISPLAY"), name);
+        else if (display.isEmpty())
+            runner.unsetEnvironment(QStringLiteral("DISPLAY"));
+        if (!platform.isEmpty())
+            runner.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        arguments.replaceInStrings(QStringLiteral("%display"), name);
+        arguments.replaceInStrings(QStringLiteral("%fifo"), fifo);
+        expected.replace(QStringLiteral("%display"), name);
+
+        if (expected.isEmpty()) {
+            const SProgramResult result = runOnce(runner, arguments);
+            QVERIFY2(result.logText.contains(kLoopRunning), result.standardError.constData());
+            QVERIFY(!result.crashed);
+            QCOMPARE(result.exitCode, 0);
+            return;
+        }
+        QVERIFY(runner.start(arguments));
+        const SProgramResult result = runner.finish(20000);
+        QVERIFY2(result.finished, "the start blocked");
+        QVERIFY2(!result.crashed, result.standardError.constData());
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.standardError.contains(expected.toUtf8()), result.standardError.constData());
+        QVERIFY2(result.logText.contains(expected.toUtf8()), result.logText.constData());
+        // Said once, and Qt's own lines never come.
+        QCOMPARE(result.standardError.count(expected.toUtf8()), 1);
+        QVERIFY2(!result.standardError.contains("qt.qpa"), result.standardError.constData());
+        if (arguments.contains(fifo)) {
+            QVERIFY(result.logText.contains("Pendulo cannot start: the settings file '" + fifo.toUtf8() + "' is a FIFO"));
+        } else {
+            // A start that cannot run leaves the settings file alone.
+            QVERIFY(!QFile::exists(runner.configDir() + QStringLiteral("/Pendulo/settings.ini")));
         }
     }
 
