@@ -9,6 +9,7 @@
 #include "support/SignedInStart.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -33,6 +34,14 @@ struct SServerTimes
     QString timeZone;
     QString utcOffset;
 };
+
+// Lets the program track for this long, as a user works.
+inline void work(int ms)
+{
+    QElapsedTimer worked;
+    worked.start();
+    QVERIFY(QTest::qWaitFor([&worked, ms] { return worked.elapsed() >= ms; }, ms + 1000));
+}
 
 class TrackedProgram
 {

@@ -4,32 +4,11 @@
 // start or with time it did not track; the part before the jump ends at its
 // start plus the time tracked and tracking goes on in a new activity.
 #include "TrackedProgram.h"
+#include "support/FakeWallClock.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QSaveFile>
 
 using namespace PN::Test;
-
-namespace {
-
-const QString FakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
-
-bool writeOffset(const QString& path, const QByteArray& offset)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(offset + '\n') > 0 && file.commit();
-}
-
-// Lets the program track for this long, as a user works.
-void work(int ms)
-{
-    QElapsedTimer worked;
-    worked.start();
-    QVERIFY(QTest::qWaitFor([&worked, ms] { return worked.elapsed() >= ms; }, ms + 1000));
-}
-
-} // namespace
 
 class TestProgramClockJump : public QObject
 {
@@ -48,22 +27,16 @@ private slots:
     {
         QFETCH(QByteArray, offset);
         QFETCH(qint64, jumpSeconds);
-        QVERIFY2(QFile::exists(FakeTimeLibrary), "libfaketime is not installed (scripts/install-deps)");
+        QVERIFY2(FakeWallClock::isInstalled(), "libfaketime is not installed (scripts/install-deps)");
         TrackedProgram program;
-        const QString offsetFile = program.runner.rootDir() + QStringLiteral("/faketime");
-        QVERIFY(writeOffset(offsetFile, "+0"));
-        program.runner.setEnvironment(QStringLiteral("LD_PRELOAD"), FakeTimeLibrary);
-        program.runner.setEnvironment(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsetFile);
-        // Read at every call: the jump is seen at once.
-        program.runner.setEnvironment(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-        program.runner.setEnvironment(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        FakeWallClock clock(program.runner);
 
         QElapsedTimer tracked;
         tracked.start();
         QVERIFY(program.startTracking());
         const qint64 startedAfter = tracked.restart();
         work(6000);
-        QVERIFY(writeOffset(offsetFile, offset));
+        QVERIFY(clock.move(offset));
         const qint64 beforeJump = tracked.elapsed();
         const bool jumpSeen = program.runner.waitForLog("The wall clock moved by", 15000);
         work(5000);
