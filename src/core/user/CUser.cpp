@@ -16,6 +16,7 @@
 
 #include <QFutureWatcher>
 #include <QMetaObject>
+#include <QPointer>
 
 using namespace PN::Server::Request;
 using namespace PN::Core::Settings;
@@ -226,6 +227,25 @@ void CUser::logout()
         resetSession();
         return;
     }
+    if (!m_beforeSignOut) {
+        endSession();
+        return;
+    }
+    // The session's token goes with it: what still needs it is let finish
+    // first. A session ended or replaced meanwhile is not ended again.
+    m_beforeSignOut([user = QPointer<CUser>(this), generation = m_signInGeneration] {
+        if (user && user->m_signInGeneration == generation && user->m_logoutInProgress)
+            user->endSession();
+    });
+}
+
+void CUser::setBeforeSignOut(BeforeSignOut step)
+{
+    m_beforeSignOut = std::move(step);
+}
+
+void CUser::endSession()
+{
     if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()) {
         auto* request = new CLogoutRequest;
         logInfo(QStringLiteral("Logging out (request id: %1)").arg(request->requestId()));

@@ -98,6 +98,13 @@ public:
     // unless another sign-in or a sign-out came first.
     void signInOfflineUser(QString email, QString password, OfflineSignInDone done = {});
 
+    // What must reach the server with the session's token before a sign-out
+    // ends the session (the requests that carry a stopped activity's end). A
+    // sign-out runs it after signOffRequested and goes on when it calls
+    // proceed, which it must do within a bounded time.
+    using BeforeSignOut = std::function<void(std::function<void()> proceed)>;
+    void setBeforeSignOut(BeforeSignOut step);
+
 public slots:
     void signIn(QString username, QString password);
     // Signs in with the token of setting remembered-access-token; nothing
@@ -133,6 +140,8 @@ private:
     void dropPendingLogin(const QString& cause, bool endProgress);
     void onGetUserFinished(const PN::Server::Request::SApiRequestResult& result);
     void onLogoutFinished(const PN::Server::Request::SApiRequestResult& result);
+    // Ends the session with the server, or here when it cannot be reached.
+    void endSession();
     void resetSession();
     void loadDefaultAvatar();
     void downloadAvatar(QUrl url);
@@ -234,4 +243,5 @@ private:
     // confirmation waits for it.
     int m_tokenLookups = 0;
     bool m_refreshAfterLookup = false;
+    BeforeSignOut m_beforeSignOut;
 };

@@ -1,16 +1,32 @@
 #pragma once
+#include <functional>
+
 class CAbstractActivityDispatcher;
+class QObject;
 
 namespace PN::Tracking {
 
-// How long the quit waits for the final requests: the dispatcher's own wait
+// How long the final requests are waited for: the dispatcher's own wait
 // (3000 ms) and the database work queued before it.
 constexpr int kFinalRequestsWaitMs = 5000;
 
-// The shut-down step for activities: logs "Waiting on final requests to
-// finish...", has the dispatcher (on its own thread) wait a bounded time for
-// the requests under way, runs a local event loop until it is done, then
-// logs "All done"; after timeoutMs it logs what was still under way instead.
+// Why the final requests are waited for: the log lines say which.
+enum class EFinalRequestsOccasion { Quit, SignOut };
+
+// The requests under way carry the session's token and the stopped
+// activity's end: they get a bounded chance to finish before the program
+// quits or the session ends. Logs that it waits, has the dispatcher (on its
+// own thread, behind the database work posted before) wait for them, and runs
+// finished on context's thread once the dispatcher is done or after
+// timeoutMs, whichever comes first; the windows keep turning meanwhile.
+// Nothing runs when context is destroyed first.
+void finishFinalActivityRequests(CAbstractActivityDispatcher* dispatcher, EFinalRequestsOccasion occasion,
+                                 QObject* context, std::function<void()> finished,
+                                 int timeoutMs = kFinalRequestsWaitMs);
+
+// The shut-down step for activities: the above, at quit, in a local event loop
+// that returns once it is over: "Waiting on final requests to finish...",
+// then "All done" or, after timeoutMs, what was still under way.
 void waitForFinalActivityRequests(CAbstractActivityDispatcher* dispatcher, int timeoutMs = kFinalRequestsWaitMs);
 
 } // namespace PN::Tracking

@@ -273,6 +273,54 @@ private slots:
         QCOMPARE(f->server.requestCount(), 0);
     }
 
+    // What must reach the server with the session's token goes first: the
+    // session is ended only when the step before the sign-out lets it go on,
+    // and not at all when it ended meanwhile (a refused token).
+    void signOutWaitsForTheStepBeforeIt_data()
+    {
+        QTest::addColumn<bool>("expiredMeanwhile");
+        QTest::newRow("session still open") << false;
+        QTest::newRow("session expired meanwhile") << true;
+    }
+
+    void signOutWaitsForTheStepBeforeIt()
+    {
+        QFETCH(bool, expiredMeanwhile);
+        QVERIFY(f->signIn(kEmail, kPassword));
+        std::function<void()> proceed;
+        f->user->setBeforeSignOut([&proceed](std::function<void()> goOn) { proceed = std::move(goOn); });
+        f->server.clearRequests();
+        SignalRecorder recorder(f->user.get());
+
+        f->user->logout();
+        QVERIFY(proceed);
+        QCOMPARE(recorder.withoutAvatar(),
+                 QStringList({QStringLiteral("signOffRequested"), QStringLiteral("logoutInProgressChanged(true)")}));
+        QVERIFY(f->user->isLogoutInProgress());
+        QVERIFY(f->user->isAuthenticated());
+        if (expiredMeanwhile) {
+            f->backend.revokeTokens(m_userId);
+            f->communicator->sendRequest(new CGetProjectListRequest);
+            QTRY_VERIFY_WITH_TIMEOUT(!f->user->isAuthenticated(), 20000);
+        }
+        QCOMPARE(f->server.requests("DELETE", QStringLiteral("/sessions/me")).size(), 0);
+
+        LogCapture log;
+        proceed();
+        if (expiredMeanwhile) {
+            // Neither a request nor a local sign-out: the session is over already.
+            const QStringList endings =
+                log.texts().filter(QRegularExpression(QStringLiteral("^(Logging out|Offline log out)")));
+            QVERIFY2(endings.isEmpty(), qPrintable(endings.join(u'\n')));
+            QVERIFY(!f->user->isLogoutInProgress());
+        } else {
+            QVERIFY(f->server.waitForRequests("DELETE", QStringLiteral("/sessions/me"), 1, 20000));
+            QTRY_VERIFY_WITH_TIMEOUT(!f->user->isAuthenticated(), 20000);
+            QVERIFY(!f->user->isLogoutInProgress());
+        }
+        QCOMPARE(f->server.requests("DELETE", QStringLiteral("/sessions/me")).size(), expiredMeanwhile ? 0 : 1);
+    }
+
     void offlineSignInAndConfirmation()
     {
         QVERIFY(f->signIn(kEmail, kPassword));
