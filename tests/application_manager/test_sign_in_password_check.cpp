@@ -3,9 +3,10 @@
 // rounds) is still being computed then, and the windows must keep turning.
 #include "core/server/CAbstractApiServerCommunicator.h"
 #include "support/AppFixture.h"
-#include "support/HoldGate.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadBeat.h"
+#include "support/OfflineSignIn.h"
+#include "support/ThreadPoolHold.h"
 
 #include <QThreadPool>
 
@@ -17,25 +18,6 @@ using namespace PN::Test;
 namespace {
 
 constexpr qint64 kGapLimitMs = 100;
-
-// Occupies every thread of the global pool, so that the password check
-// cannot start until the test releases it.
-class CThreadPoolHold
-{
-public:
-    CThreadPoolHold() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([gate = m_gate] { gate->hold(std::chrono::seconds(60)); });
-    }
-    ~CThreadPoolHold() { m_gate->release(); }
-
-    bool waitUntilHeld() { return m_gate->waitUntilHeld(m_threads, std::chrono::seconds(10)); }
-
-private:
-    std::shared_ptr<CHoldGate> m_gate = std::make_shared<CHoldGate>();
-    int m_threads = 0;
-};
 
 // Counts the answers to sign-in requests that reached the program.
 class CLoginAnswers
@@ -55,14 +37,6 @@ private:
     QObject m_context;
     int m_count = 0;
 };
-
-bool canSignInOffline(CUser& user, const QString& email)
-{
-    QObject context;
-    std::optional<bool> answer;
-    user.canSignInOffline(email, &context, [&answer](bool possible) { answer = possible; });
-    return QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000) && *answer;
-}
 
 } // namespace
 
@@ -90,7 +64,7 @@ private slots:
         QVERIFY(user->isAuthenticated());
         QVERIFY(!user->isAuthenticationInProgress());
         // The check was written with the record: an offline sign-in can follow.
-        QVERIFY(canSignInOffline(*user, app.email));
+        QCOMPARE(canSignInOffline(*user, app.email), std::optional<bool>(true));
     }
 
     // Whatever comes between the server's answer and the password check wins:
@@ -157,6 +131,55 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Sign-in dropped before its password check was ready: %1 came first")
                                .arg(cause)),
                  1);
+    }
+
+    // A password sign-in begun in an offline session is a re-login from
+    // offline, also when the server confirms that session while the sign-in
+    // waits for its password check: the regular after-sign-in routine (orphan
+    // removal, stored requests dropped) must not run in the middle of it.
+    void reloginFromOfflineConfirmedBeforeThePasswordCheck()
+    {
+        AppFixture app;
+        app.start();
+        const auto user = app.manager->user();
+        const auto availability = app.manager->availabilityChecker();
+        // An earlier online sign-in left the check an offline sign-in needs,
+        // and a session the server still knows (the sign-out was offline).
+        app.signIn();
+        app.server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::respond(503));
+        availability->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!availability->isAvailable(), 20000);
+        app.signOut();
+        {
+            // The offline sign-in's own routine is over before the count below begins.
+            LogCapture offlineLog;
+            QVERIFY(signInOffline(*user, app.email, app.password));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                offlineLog.count(QStringLiteral("Checking storage for left over object from the previous session")), 1,
+                20000);
+        }
+
+        LogCapture log;
+        QSignalSpy afterSigningIn(user.get(), &CUser::afterSigningIn);
+        CLoginAnswers answers(*app.manager->serverCommunicator());
+        auto hold = std::make_unique<CThreadPoolHold>();
+        QVERIFY(hold->waitUntilHeld());
+        user->signIn(app.email, app.password);
+        QVERIFY(answers.waitFor(1));
+
+        // The server is back and confirms the offline session first.
+        app.server.clearReplies("GET", QStringLiteral("/ping"));
+        availability->start();
+        QVERIFY(afterSigningIn.wait(20000));
+        QCOMPARE(afterSigningIn.last().at(0).value<CUser::SignInType>(), CUser::OfflineSessionConfirmed);
+
+        hold.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(afterSigningIn.count(), 2, 20000);
+        QCOMPARE(afterSigningIn.last().at(0).value<CUser::SignInType>(), CUser::ReloginFromOffline);
+        QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
+        QVERIFY(user->isAuthenticated());
+        QVERIFY(!user->isOffline());
+        QCOMPARE(log.count(QStringLiteral("Performing after sign in routine")), 0);
     }
 };
 

@@ -226,6 +226,11 @@ private:
     QFuture<QString> m_pendingPasswordHash;
     // An accepted password sign-in whose check is still being computed.
     QFutureWatcher<QString>* m_pendingLogin = nullptr;
+    // Whether the latest password sign-in began in an offline session, and
+    // the sign-in generation it began in: a confirmation of that session
+    // before the sign-in completes keeps it a re-login from offline.
+    bool m_loginFromOffline = false;
+    quint64 m_loginGeneration = 0;
     // What the record held before it is replaced.
     QString m_storedPasswordHash;
     QByteArray m_storedLegacyToken;

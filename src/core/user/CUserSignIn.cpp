@@ -22,6 +22,10 @@ void CUser::signIn(QString username, QString password)
 {
     dropPendingLogin(QStringLiteral("another sign-in"), false);
     ++m_signInGeneration;
+    // The kind of sign-in is fixed now: the offline session may be confirmed
+    // before the password check completes, and is still the one replaced.
+    m_loginFromOffline = m_authenticated && m_offline;
+    m_loginGeneration = m_signInGeneration;
     emit signInRequested();
     m_authenticationInProgress = true;
     emit authenticationProgressChanged(true);
@@ -91,7 +95,10 @@ void CUser::completeLogin(const SLoginResult& login, const QString& passwordHash
     logInfo(QStringLiteral("Logged in successfully (user id: %1, request id: %2)")
                 .arg(login.userInfo.id)
                 .arg(login.requestId));
-    const bool wasOffline = m_offline;
+    // Offline when the sign-in began and the session not ended or replaced
+    // since, or offline now.
+    const bool wasOffline =
+        (m_loginFromOffline && m_loginGeneration == m_signInGeneration && m_authenticated) || m_offline;
     m_authenticated = true;
     m_offline = false;
     m_accessToken = login.accessToken;
