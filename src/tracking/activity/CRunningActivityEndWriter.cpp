@@ -72,12 +72,6 @@ void CRunningActivityEndWriter::onActivityRemoved(ActivityId id)
     forget(id);
 }
 
-void CRunningActivityEndWriter::clear()
-{
-    std::lock_guard lock(m_runningMutex);
-    m_running = SRunning();
-}
-
 void CRunningActivityEndWriter::forget(ActivityId id)
 {
     std::lock_guard lock(m_runningMutex);

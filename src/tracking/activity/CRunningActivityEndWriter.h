@@ -41,7 +41,6 @@ public slots:
     void onActivityCreated(PN::Api::ActivityId id, const PN::Api::SActivity& activity);
     void onActivityUpdated(PN::Api::ActivityId id, const PN::Api::SActivity& activity);
     void onActivityRemoved(PN::Api::ActivityId id);
-    void clear();
 
 private:
     struct SRunning

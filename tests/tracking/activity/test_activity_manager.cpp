@@ -342,18 +342,22 @@ private slots:
     }
 
     // The user's rows reloaded while tracking goes on (an offline session
-    // confirmed, a re-login): the running activity keeps the time it has
-    // tracked, so a later clock step is still seen and still ends it right.
+    // confirmed, a re-login after the server refused the token): the running
+    // activity keeps the time it has tracked, so a later clock step is still
+    // seen and still ends it right.
     void reloadKeepsTheRunningActivitysAnchor_data()
     {
         QTest::addColumn<int>("shiftSeconds");
-        QTest::newRow("then the clock set back 3 h") << -3 * 3600;
-        QTest::newRow("then the clock put right, +3 h") << 3 * 3600;
+        QTest::addColumn<bool>("sessionEndedBetween");
+        QTest::newRow("then the clock set back 3 h") << -3 * 3600 << false;
+        QTest::newRow("then the clock put right, +3 h") << 3 * 3600 << false;
+        QTest::newRow("session ended, signed in again, clock set back 3 h") << -3 * 3600 << true;
     }
 
     void reloadKeepsTheRunningActivitysAnchor()
     {
         QFETCH(int, shiftSeconds);
+        QFETCH(bool, sessionEndedBetween);
         signIn();
         const QDateTime start = m_now;
         const auto stored = manager().createActivity(m_f->projectId, QStringLiteral("stored"), false);
@@ -362,6 +366,8 @@ private slots:
         const auto id = manager().createActivity(m_f->projectId, QStringLiteral("Running"), false);
         pass(40);
         QSignalSpy loaded(&manager(), &CAbstractActivityManager::activitiesLoaded);
+        if (sessionEndedBetween)
+            emit m_f->user->signedOff();
         emit m_f->user->userInfoChanged(m_f->user->userInfo());
         QTRY_COMPARE(loaded.size(), 1);
         QCOMPARE(manager().activityDescription(stored), QStringLiteral("stored"));

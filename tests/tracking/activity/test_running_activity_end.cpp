@@ -205,10 +205,10 @@ private slots:
         QTest::newRow("never created") << QStringLiteral("none");
         QTest::newRow("finished") << QStringLiteral("finished");
         QTest::newRow("removed") << QStringLiteral("removed");
-        QTest::newRow("signed off") << QStringLiteral("signed off");
         QTest::newRow("created inactive") << QStringLiteral("inactive");
         QTest::newRow("created without a user") << QStringLiteral("no user");
-        // The activity manager dropped its anchor (another user's rows loaded).
+        // The activity manager dropped its anchor (it ended, another user's
+        // rows were loaded).
         QTest::newRow("anchor dropped") << QStringLiteral("unanchored");
     }
 
@@ -226,8 +226,6 @@ private slots:
             ending->onActivityUpdated(7, activity(start, false));
         else if (what == QLatin1String("removed"))
             ending->onActivityRemoved(7);
-        else if (what == QLatin1String("signed off"))
-            ending->clear();
         else if (what == QLatin1String("unanchored"))
             m_anchors->clear();
         // An update that keeps it running changes nothing of that.

@@ -285,8 +285,10 @@ void CActivityManager::clear()
 {
     ++m_loadGeneration;
     m_activities.clear();
-    m_anchors->clear();
-    m_loadedEmail.clear();
+    // The anchors stay: a session the server ended (a refused token) leaves
+    // tracking going on until the same user signs in again. A sign-out the
+    // user asks for stops tracking first, which drops them; another user's
+    // rows drop them too.
 }
 
 qint64 CActivityManager::latestEndMsecs() const
