@@ -88,6 +88,11 @@ public:
     // record is read on the database thread; answer runs on context's thread.
     void canSignInOffline(const QString& email, QObject* context, std::function<void(bool)> answer) const;
 
+    // Whether the secret store holds an access token of the address, which a
+    // sign-in here leaves and a sign-out keeps; false also when the store
+    // cannot be read. answer runs on context's thread.
+    void hasStoredToken(const QString& email, QObject* context, std::function<void(bool)> answer) const;
+
     // Called once an offline sign-in is decided, after its signals: whether
     // the session opened, and the refusal shown otherwise.
     using OfflineSignInDone = std::function<void(bool signedIn, const QString& refusal)>;

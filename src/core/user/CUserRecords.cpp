@@ -266,6 +266,18 @@ QString CUser::readToken(const QByteArray& legacyToken)
     return provisional;
 }
 
+void CUser::hasStoredToken(const QString& email, QObject* context, std::function<void(bool)> answer) const
+{
+    if (!m_tokenStore) {
+        QMetaObject::invokeMethod(context, [answer = std::move(answer)] { answer(false); }, Qt::QueuedConnection);
+        return;
+    }
+    m_tokenStore->lookup(tokenEntry(email), context,
+                         [answer = std::move(answer)](const CAbstractSecretStore::SLookup& found) {
+                             answer(found.status == CAbstractSecretStore::Status::Found && !found.value.isEmpty());
+                         });
+}
+
 void CUser::onStoredTokenFound(const QString& email, const QString& provisional, const QString& token)
 {
     // Only for the session that asked, and only while it still holds what it was given.

@@ -17,6 +17,7 @@
 #include "ui/widgets/CLoginLineEdit.h"
 #include "ui/widgets/CNotificationPanel.h"
 #include "ui/windows/login_dialog/CLoginDialog.h"
+#include "ui/windows/main_window/SignOutPoint.h"
 #include "ui/windows/tour_dialog/CTourDialog.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ const QString kPassword = QStringLiteral("secret");
 const QSize kTourSize(452, 530);
 const QSize kLoginSize(338, 433);
 const QSize kOfflineLoginSize(336, 430);
+const QSize kMainSize(455, 593);
 
 QString sqlValue(const QString& text)
 {
@@ -225,6 +227,7 @@ private slots:
     void malformedUserReplyAtStartKeepsTheToken_data();
     void malformedUserReplyAtStartKeepsTheToken();
     void refusedRememberedTokenAtStartShowsTheReloginPage();
+    void rememberedSignInWithoutATokenSaysWhy_data();
     void rememberedSignInWithoutATokenSaysWhy();
 };
 
@@ -584,28 +587,84 @@ void TestSignInProgram::refusedRememberedTokenAtStartShowsTheReloginPage()
     quitProgram();
 }
 
-// Bob is remembered, but the keyring no longer holds his token (a keyring
-// that does not persist, or an item the user removed): the login dialog
-// opens, nothing is sent, and the log says why, without any token.
+void TestSignInProgram::rememberedSignInWithoutATokenSaysWhy_data()
+{
+    QTest::addColumn<bool>("signOutFirst");
+    QTest::addColumn<QStringList>("removedByHand");
+    QTest::addColumn<bool>("saysWhy");
+
+    const QString remembered = QStringLiteral("remembered-access-token");
+    QTest::newRow("after a sign-out") << true << QStringList() << false;
+    QTest::newRow("remembered token removed by hand") << false << QStringList{remembered} << false;
+    QTest::newRow("keyring lost both tokens")
+        << false << QStringList{remembered, QStringLiteral("user-access-token:bob@example.com")} << true;
+}
+
+// Bob is remembered, but the keyring gives no remembered token: the login
+// dialog opens with his address and nothing is sent with a token. The log says
+// why only when his own token is gone too (a keyring that does not persist, or
+// one emptied): a sign-out removes the remembered token on purpose and keeps
+// his own, and a remembered token removed by hand looks just the same.
 void TestSignInProgram::rememberedSignInWithoutATokenSaysWhy()
 {
+    QFETCH(bool, signOutFirst);
+    QFETCH(QStringList, removedByHand);
+    QFETCH(bool, saysWhy);
+    const QString bob = QStringLiteral("bob@example.com");
+    const QString remembered = QStringLiteral("remembered-access-token");
+    const QString bobsOwn = QStringLiteral("user-access-token:") + bob;
+
     QSettings settings(m_runner->configDir() + QStringLiteral("/Pendulo/settings.ini"), QSettings::IniFormat);
     settings.setValue(QStringLiteral("remember-me"), true);
     settings.sync();
-    QCOMPARE(iniValue(QStringLiteral("remembered-email")).toString(), QStringLiteral("bob@example.com"));
-    const QString token = CSecretServiceStore().lookup(QStringLiteral("remembered-access-token")).value;
+    QCOMPARE(iniValue(QStringLiteral("remembered-email")).toString(), bob);
+    const QString token = CSecretServiceStore().lookup(remembered).value;
     QVERIFY(!token.isEmpty());
-    QVERIFY(CSecretServiceStore().remove(QStringLiteral("remembered-access-token")));
+    QCOMPARE(CSecretServiceStore().lookup(bobsOwn).value, token);
+
+    if (signOutFirst) {
+        startProgram();
+        QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+        const SProgramWindow mainWindow = m_windows.waitAndFocus(kMainSize);
+        QVERIFY(mainWindow.isValid());
+        // The pointer leaves the point first: a move there that moves nothing
+        // would hold the synchronous click until xdotool gives up.
+        ProgramWindows::xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        ProgramWindows::click(mainWindow, signOutPoint(kMainSize.height()));
+        QVERIFY(m_runner->waitForLog("Showing login dialog after logout", 30000));
+        quitProgram();
+        QCOMPARE(CSecretServiceStore().lookup(remembered).status, CAbstractSecretStore::Status::NotFound);
+        QCOMPARE(CSecretServiceStore().lookup(bobsOwn).value, token);
+    }
+    for (const QString& entry : std::as_const(removedByHand))
+        QVERIFY(CSecretServiceStore().remove(entry));
     m_server->clearRequests();
 
     startProgram();
     QVERIFY(m_windows.waitAndFocus(kLoginSize).isValid());
-    QVERIFY(waitForLogCount(
-        "Remembered sign-in of bob@example.com not tried: the secret store gave no access token for it", 1));
+    const QByteArray line = "Remembered sign-in of bob@example.com not tried: the secret store gave no access token for it";
+    if (saysWhy)
+        QVERIFY(waitForLogCount(line, 1));
+    QCOMPARE(m_server->requests("GET", QStringLiteral("/users/me")).size(), 0);
+
+    // The e-mail edit holds Bob's address: Return moves on to the password.
+    ProgramWindows::keys({QStringLiteral("Return")});
+    ProgramWindows::type(QStringLiteral("bobs-secret"));
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), 1, 30000));
+    QCOMPARE(lastSignInEmail(), bob);
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    // Bob's own token of this sign-in is written by the thread that looked it
+    // up at the start, after it handed that answer to the program: once the
+    // write shows, whatever the start said about the remembered sign-in is in
+    // the log when the program has quit.
+    const QStringList sessions = m_backend->users().value(m_bobId).tokens;
+    QVERIFY(!sessions.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(CSecretServiceStore().lookup(bobsOwn).value, sessions.last(), 30000);
+    quitProgram();
+    QCOMPARE(log().count(line), saysWhy ? 1 : 0);
     QVERIFY(!log().contains("Logging in automatically using saved credentials"));
     QVERIFY(!log().contains(token.toUtf8()));
-    QCOMPARE(m_server->requests("GET", QStringLiteral("/users/me")).size(), 0);
-    quitProgram();
 }
 
 QTEST_MAIN(TestSignInProgram)
