@@ -1,8 +1,9 @@
 // The real program tracking on an X server of the test's own, which is then
-// killed under it (SIGKILL, or SIGTERM as at the end of a desktop session):
-// the program ends, and the running activity is stored ended at the moment
-// of the loss, not at its last update. The next start, on a new X server,
-// syncs it once with that end.
+// killed under it (SIGKILL, or SIGTERM as at the end of a desktop session), or
+// which closes one of the program's connections: the program ends, and the
+// running activity is stored ended at the moment of the loss, not at its last
+// update, by the handler of the path the loss took. The next start, on a new X
+// server, syncs it once with that end.
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
@@ -26,6 +27,15 @@ namespace {
 
 const QString ProjectName = QStringLiteral("Apollo");
 const QString TrackRoute = QStringLiteral("/activities/:activity_id/track");
+// The occasions the program's two last-moment writers name in their log line.
+const QByteArray XlibHandlerStored = QByteArrayLiteral("(the X display's connection broke): stored");
+const QByteArray ExitHandlerStored = QByteArrayLiteral("(the process exits): stored");
+
+enum class ELoss { ServerKilled, ServerQuits, QtConnectionClosed, GtkConnectionClosed };
+
+// Started for at most 256 clients, the X server gives the resources of one
+// client ids that differ only in these bits.
+constexpr quint32 ClientResourceBits = 0x1fffff;
 
 // An Xvfb that picks a free display number and tells it on its output.
 class CPrivateXServer
@@ -44,7 +54,8 @@ public:
         m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                  QStringLiteral("-screen"), QStringLiteral("0"),
                                                  QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
+                                                 QStringLiteral("tcp"), QStringLiteral("-maxclients"),
+                                                 QStringLiteral("256")});
         if (!m_process.waitForStarted(10000))
             return false;
         QByteArray output;
@@ -64,6 +75,42 @@ public:
     bool signal(int signalNumber) const { return ::kill(pid_t(m_process.processId()), signalNumber) == 0; }
     bool waitForEnd() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(20000); }
 
+    // xdotool on this display; false when it failed or found nothing.
+    bool xdotool(const QStringList& arguments, QString* output = nullptr) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("xdotool"), arguments);
+        if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return false;
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput());
+        return true;
+    }
+
+    // A window of the process's connection that shows its windows (Qt's), or
+    // one naming the process on another connection (GDK's leader window).
+    QString connectionWindow(qint64 pid, bool gtk) const
+    {
+        const auto windows = [&](bool onlyVisible) {
+            QStringList arguments{QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)};
+            if (onlyVisible)
+                arguments.insert(1, QStringLiteral("--onlyvisible"));
+            QString found;
+            return xdotool(arguments, &found) ? found.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+        };
+        const QStringList shown = windows(true);
+        if (shown.isEmpty() || !gtk)
+            return shown.value(0);
+        const auto client = [](const QString& id) { return id.toUInt() & ~ClientResourceBits; };
+        for (const QString& id : windows(false))
+            if (client(id) != client(shown.first()))
+                return id;
+        return {};
+    }
+
 private:
     QProcess m_process;
     QString m_display;
@@ -72,6 +119,7 @@ private:
 struct SStoredActivity
 {
     int rows = 0;
+    qint64 id = 0;
     qint64 end = 0;
     int active = -1;
     qint64 lastChanged = 0;
@@ -92,7 +140,7 @@ SStoredActivity storedActivity(const CProgramRunner& runner, const QString& emai
             stored.error = db.lastError().text();
         } else {
             QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT endTime, active, lastChanged, IFNULL(lastSynced, 0), apiId "
+            query.prepare(QStringLiteral("SELECT endTime, active, lastChanged, IFNULL(lastSynced, 0), apiId, id "
                                          "FROM \"%1\" WHERE projectId = ?")
                               .arg(email + QStringLiteral("_activity")));
             query.addBindValue(projectId);
@@ -105,6 +153,7 @@ SStoredActivity storedActivity(const CProgramRunner& runner, const QString& emai
                 stored.lastChanged = query.value(2).toLongLong();
                 stored.lastSynced = query.value(3).toLongLong();
                 stored.apiId = query.value(4).toInt();
+                stored.id = query.value(5).toLongLong();
             }
         }
     }
@@ -163,14 +212,29 @@ private slots:
 
     void runningActivityEndsWhenTheDisplayGoes_data()
     {
-        QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGKILL") << int(SIGKILL);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::addColumn<int>("lossKind");
+        // Empty: either handler.
+        QTest::addColumn<QByteArray>("storedBy");
+        // The whole server goes: every connection of the process breaks at
+        // once, and whichever path meets it first stores: mostly the Xlib
+        // handler after a SIGKILL and the exit handler after a SIGTERM, but
+        // not always (on a busy machine a SIGTERM's went through Xlib's).
+        QTest::newRow("SIGKILL") << int(ELoss::ServerKilled) << QByteArray();
+        QTest::newRow("SIGTERM") << int(ELoss::ServerQuits) << QByteArray();
+        // The server closes one connection (as xkill does), so that one path
+        // alone acts. Qt's: its display plugin calls exit(1), which runs the
+        // exit handler. GTK's: its next Xlib call meets the closed connection,
+        // the Xlib handler stores, and GDK's handler after it calls _exit(),
+        // which runs no exit handler.
+        QTest::newRow("Qt's connection closed") << int(ELoss::QtConnectionClosed) << ExitHandlerStored;
+        QTest::newRow("GTK's connection closed") << int(ELoss::GtkConnectionClosed) << XlibHandlerStored;
     }
 
     void runningActivityEndsWhenTheDisplayGoes()
     {
-        QFETCH(int, signalNumber);
+        QFETCH(int, lossKind);
+        QFETCH(QByteArray, storedBy);
+        const auto loss = ELoss(lossKind);
         const QString email = QStringLiteral("lou%1@example.org").arg(++m_run);
         const int userId = m_backend->addUser(email, QStringLiteral("pw-1"));
         const int projectId = m_backend->addProject(ProjectName, userId);
@@ -194,10 +258,20 @@ private slots:
             return apiId > 0 && tracked.elapsed() >= 6000;
         }, 30000));
 
+        const bool serverGoes = loss == ELoss::ServerKilled || loss == ELoss::ServerQuits;
+        QString closedWindow;
+        if (!serverGoes) {
+            closedWindow = display->connectionWindow(runner.processId(), loss == ELoss::GtkConnectionClosed);
+            QVERIFY2(!closedWindow.isEmpty(), "no window of that connection of the program");
+        }
         const qint64 lostAt = QDateTime::currentMSecsSinceEpoch();
-        QVERIFY(display->signal(signalNumber));
+        if (serverGoes)
+            QVERIFY(display->signal(loss == ELoss::ServerKilled ? SIGKILL : SIGTERM));
+        else
+            QVERIFY(display->xdotool({QStringLiteral("windowkill"), closedWindow}));
         const SProgramResult lost = runner.finish(30000);
-        QVERIFY(display->waitForEnd());
+        if (serverGoes)
+            QVERIFY(display->waitForEnd());
         QVERIFY2(lost.finished, "the program outlived its display");
         QVERIFY(!lost.crashed);
         QCOMPARE(lost.exitCode, 1);
@@ -207,9 +281,24 @@ private slots:
         QCOMPARE(stored.rows, 1);
         qInfo("display lost at %s; stored end %s (%+lld ms)", qPrintable(timeText(lostAt)),
               qPrintable(timeText(stored.end)), stored.end - lostAt);
-        for (const QByteArray& line : lost.logText.split('\n'))
+        // The end was stored once, by one handler: where the row's path is
+        // known, by its handler and not by the other.
+        QByteArrayList storedLines;
+        for (const QByteArray& line : lost.logText.split('\n')) {
             if (line.contains("X11") || line.contains("X display") || line.contains("Running activity"))
                 qInfo("%s", line.constData());
+            if (line.contains("Running activity ") && line.endsWith(": stored"))
+                storedLines.append(line);
+        }
+        const QByteArray storedLine = storedLines.value(0);
+        QVERIFY2(storedLines.size() == 1, qPrintable(QString::fromUtf8(storedLines.join('\n'))));
+        QVERIFY2(storedLine.contains(QByteArray("Running activity ") + QByteArray::number(stored.id) + " ended at "),
+                 storedLine.constData());
+        if (storedBy.isEmpty())
+            QVERIFY2(storedLine.endsWith(XlibHandlerStored) || storedLine.endsWith(ExitHandlerStored),
+                     storedLine.constData());
+        else
+            QVERIFY2(storedLine.endsWith(storedBy), storedLine.constData());
         QVERIFY2(qAbs(stored.end - lostAt) <= 2000,
                  qPrintable(QStringLiteral("stored end %1 ms from the loss\n--- log:\n%2")
                                 .arg(stored.end - lostAt)
