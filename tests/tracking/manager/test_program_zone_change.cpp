@@ -3,7 +3,7 @@
 // of its own whose /etc is a copy, and the copy's localtime link is replaced.
 // The stored and sent instants stay those the user worked, and the create
 // carries the zone the activity began in, online and with the create held
-// back until after the stop.
+// back until after the stop; one begun after the change carries the new zone.
 #include "TrackedProgram.h"
 
 #include <QDir>
@@ -79,12 +79,22 @@ private slots:
         if (!online)
             program.server.clearReplies("POST", Creates);
         QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(1), 90000);
+
+        // An activity begun after the change, for the control at the end.
+        const QByteArray startedLine = QStringLiteral("Tracking started (project id: %1)").arg(program.projectId).toUtf8();
+        const QByteArray stoppedLine = QStringLiteral("Tracking stopped (project id: %1)").arg(program.projectId).toUtf8();
+        QVERIFY(clickTrayEntry(program.watcher, TrackedProgram::Project));
+        QVERIFY(QTest::qWaitFor([&] { return program.logText().count(startedLine) == 2; }, 30000));
+        QTRY_COMPARE_WITH_TIMEOUT(program.backend.activities().size(), qsizetype(2), 30000);
+        QVERIFY(clickTrayEntry(program.watcher, TrackedProgram::Project));
+        QVERIFY(QTest::qWaitFor([&] { return program.logText().count(stoppedLine) == 2; }, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(2), 90000);
         const SProgramResult result = program.quit();
         QCOMPARE(result.exitCode, 0);
 
         // The stored row: the instant tracking began, lasting what was tracked.
         const QList<SStoredTimes> stored = program.storedActivities();
-        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.size(), 2);
         qInfo("started between %lld and %lld; stored %lld to %lld", clicked, started, stored[0].start, stored[0].end);
         QVERIFY2(stored[0].start >= clicked - 1000 && stored[0].start <= started + 1000,
                  qPrintable(QString::number(stored[0].start - clicked)));
@@ -102,6 +112,16 @@ private slots:
         QCOMPARE(sent.start.offsetFromUtc(), offset);
         QCOMPARE(sent.timeZone, QStringLiteral("Europe/Berlin"));
         QCOMPARE(sent.utcOffset, QString::number(offset / 3600.0, 'g', 6));
+
+        // The control: the activity begun after the change carries the new
+        // zone, so the program did see the zone change under it.
+        const SServerTimes later = program.serverActivities().at(1);
+        qInfo("begun after the change: sent %s, %s, utc_offset %s", qPrintable(later.start.toString(Qt::ISODate)),
+              qPrintable(later.timeZone), qPrintable(later.utcOffset));
+        const int laterOffset = QTimeZone("Asia/Kolkata").offsetFromUtc(later.start);
+        QCOMPARE(later.timeZone, QStringLiteral("Asia/Kolkata"));
+        QCOMPARE(later.start.offsetFromUtc(), laterOffset);
+        QCOMPARE(later.utcOffset, QString::number(laterOffset / 3600.0, 'g', 6));
     }
 };
 
