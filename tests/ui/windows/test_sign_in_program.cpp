@@ -166,16 +166,18 @@ private:
         }
         return titles;
     }
-    QString lastSignInEmail() const
+    QString lastSignInValue(const QString& key) const
     {
         const auto posts = m_server->requests("POST", QStringLiteral("/sessions"));
         if (posts.isEmpty())
             return {};
         const auto& post = posts.last();
-        return post.hasFormValue(QStringLiteral("email"))
-            ? post.formValue(QStringLiteral("email"))
-            : QJsonDocument::fromJson(post.body).object().value(QStringLiteral("email")).toString();
+        return post.hasFormValue(key) ? post.formValue(key)
+                                      : QJsonDocument::fromJson(post.body).object().value(key).toString();
     }
+    QString lastSignInEmail() const { return lastSignInValue(QStringLiteral("email")); }
+    // The top-level window with the X keyboard focus, as xdotool names windows.
+    static QString focusedWindow() { return ProgramWindows::xdotool({QStringLiteral("getwindowfocus")}).trimmed(); }
     int signInPosts() const { return m_server ? int(m_server->requests("POST", QStringLiteral("/sessions")).size()) : 0; }
 
     // The message of the login dialog's strip that the screen shows; the
@@ -436,20 +438,36 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
     if (QTest::currentTestFailed())
         return;
 
-    const int posts = signInPosts();
-    // Keys typed before the click has given the field the focus go nowhere
-    // (seen now and then on a busy machine): the field is clicked, cleared
-    // and typed into again until a sign-in is sent, three times at most.
-    bool sent = false;
-    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
+    // The X server gives key presses to the window that has the X focus when
+    // it takes them; with no window manager the program takes that focus
+    // itself (when the dialog shows, and at the click on the field). Keys the
+    // test sent while another window or none had it never reached the
+    // program (seen now and then on a busy machine), so only then are they
+    // typed again, three times at most. Keys sent while the re-login window
+    // had the focus throughout reached it and must sign in at once.
+    bool typedIntoTheWindow = false;
+    for (int attempt = 0; attempt < 3 && !typedIntoTheWindow; ++attempt) {
+        const int posts = signInPosts();
         ProgramWindows::click(login, m_reloginPassword);
+        QString before;
+        (void)QTest::qWaitFor([&] { return (before = focusedWindow()) == login.id; }, 5000);
         ProgramWindows::keys({QStringLiteral("ctrl+a")});
         ProgramWindows::type(kPassword);
         ProgramWindows::keys({QStringLiteral("Return")});
-        sent = m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 15000);
+        const QString after = focusedWindow();
+        typedIntoTheWindow = before == login.id && after == login.id;
+        if (!typedIntoTheWindow) {
+            qWarning("Typed again: the X focus was on window \"%s\" before the password and on \"%s\" after it, "
+                     "not on the re-login window %s",
+                     qPrintable(before), qPrintable(after), qPrintable(login.id));
+            continue;
+        }
+        QVERIFY2(m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 30000),
+                 "the password and Return reached the focused re-login window, and no sign-in was sent");
     }
-    QVERIFY2(sent, "no sign-in was sent from the re-login page");
+    QVERIFY2(typedIntoTheWindow, "the re-login window never kept the X focus while the password was typed");
     QCOMPARE(lastSignInEmail(), kAnn);
+    QCOMPARE(lastSignInValue(QStringLiteral("password")), kPassword);
     QVERIFY(waitForLogCount("Logged in, about to show main window", 2));
     quitProgram();
 
