@@ -13,5 +13,9 @@ QDateTime currentZonedDateTime();
 QDateTime zonedDateTime(qint64 msecs);
 // The same instant, pinned to the zone in force now when it is in local time.
 QDateTime pinnedToZone(const QDateTime& dateTime);
+// The identifier of dateTime's zone: a region/city name, or where no zone can
+// be named, the UTC offset's ("UTC+05:30"); a value in local time is read in
+// the zone in force now.
+QByteArray zoneId(const QDateTime& dateTime);
 
 } // namespace Util

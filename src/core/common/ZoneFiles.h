@@ -1,0 +1,19 @@
+#pragma once
+// The system's zone may come as a zone file's path (TZ=":/path", or Qt's id
+// for an /etc/localtime that is a copy rather than a link). Activities carry a region/city name, never a
+// path: the name is read from where the file links into a zone directory, or
+// from the zone under /usr/share/zoneinfo whose data the file holds.
+#include <QString>
+#include <QTimeZone>
+
+namespace Util {
+
+// True for a zone identifier that is a file's path.
+bool isZoneFilePath(const QByteArray& id);
+
+// The named zone the file at path stands for; invalid when none is found
+// (logged once per file). The answer is kept until the file changes, so
+// asking at every tick costs two stat calls.
+QTimeZone zoneOfFile(const QString& path);
+
+} // namespace Util

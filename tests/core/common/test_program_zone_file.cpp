@@ -1,0 +1,76 @@
+// The real program with TZ=":/etc/localtime" where /etc/localtime is a copy
+// of a zone file rather than a link (as some installers and containers leave
+// it): the program runs in a mount namespace of its own whose /etc is such a
+// copy. The create sends the zone's region/city name, never the file's path.
+#include "support/PrivateEtc.h"
+#include "tracking/manager/TrackedProgram.h"
+
+using namespace PN::Test;
+
+namespace {
+
+const QString Creates = QStringLiteral("/projects/:project_id/activities");
+const QString Kolkata = QStringLiteral("/usr/share/zoneinfo/Asia/Kolkata");
+
+QByteArray fileData(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestProgramZoneFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createCarriesZoneName_data()
+    {
+        QTest::addColumn<QByteArray>("localtime");
+        QTest::addColumn<QString>("expected");
+        const QByteArray kolkata = fileData(Kolkata);
+        QTest::newRow("a copy of an installed zone") << kolkata << QStringLiteral("Asia/Kolkata");
+        // Its rules under another abbreviation: no installed zone holds it.
+        QTest::newRow("zone data no zone holds") << QByteArray(kolkata).replace("IST", "XST")
+                                                 << QStringLiteral("UTC+05:30");
+    }
+
+    void createCarriesZoneName()
+    {
+        QFETCH(QByteArray, localtime);
+        QFETCH(QString, expected);
+        QVERIFY(localtime.startsWith("TZif"));
+        PrivateEtc etc;
+        etc.create();
+        if (QTest::currentTestFailed())
+            return;
+        // No other file names the zone: only the data of /etc/localtime tells it.
+        for (const char* named : {"localtime", "timezone", "TZ"})
+            QFile::remove(etc.filePath(QLatin1String(named)));
+        QFile file(etc.filePath(QStringLiteral("localtime")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(localtime) == localtime.size());
+        file.close();
+
+        TrackedProgram program(PrivateEtc::Unshare);
+        if (QTest::currentTestFailed())
+            return;
+        program.runner.setEnvironment(QStringLiteral("TZ"), QStringLiteral(":/etc/localtime"));
+        QVERIFY(program.startTracking(etc.arguments(CProgramRunner::defaultProgramPath())));
+        QVERIFY(program.server.waitForRequests("POST", Creates, 1, 30000));
+        QVERIFY(program.stopTracking());
+        QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(1), 90000);
+        QCOMPARE(program.quit().exitCode, 0);
+
+        const SServerTimes sent = program.serverActivities().first();
+        qInfo("sent %s, %s, utc_offset %s", qPrintable(sent.start.toString(Qt::ISODate)), qPrintable(sent.timeZone),
+              qPrintable(sent.utcOffset));
+        QCOMPARE(sent.timeZone, expected);
+        // The instant's offset is Kolkata's, whichever way the zone was named.
+        QCOMPARE(sent.start.offsetFromUtc(), 19800);
+        QCOMPARE(sent.utcOffset, QStringLiteral("5.5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramZoneFile)
+#include "test_program_zone_file.moc"

@@ -1,0 +1,146 @@
+// The zone that times are made in and sent with when the system gives its
+// zone as a file's path: the region/city name the file links to or whose data
+// it holds, never the path; the UTC offset where no zone matches.
+#include "core/common/ZonedTime.h"
+#include "core/logging/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const QString ZoneInfo = QStringLiteral("/usr/share/zoneinfo/");
+
+QByteArray fileData(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace
+
+class TestZonedTime : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_savedZone;
+    bool m_zoneWasSet = false;
+
+    QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    void setZone(const QByteArray& zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_savedZone = qgetenv("TZ");
+        m_zoneWasSet = qEnvironmentVariableIsSet("TZ");
+        // A link of our own into the zone directory, and one to it by a relative name.
+        QVERIFY(QFile::link(ZoneInfo + QStringLiteral("America/New_York"), path("link")));
+        QVERIFY(QFile::link(QStringLiteral("link"), path("link-to-link")));
+        // A copy, as an installer leaves /etc/localtime.
+        QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Asia/Kolkata"), path("copy")));
+        // Zone data no installed zone holds: Kolkata's rules under another abbreviation.
+        QByteArray altered = fileData(ZoneInfo + QStringLiteral("Asia/Kolkata"));
+        QVERIFY(altered.contains("IST"));
+        QVERIFY(writeFile(path("altered"), altered.replace("IST", "XST")));
+    }
+
+    void cleanup()
+    {
+        if (m_zoneWasSet)
+            qputenv("TZ", m_savedZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+    void zoneFromFile_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        // Empty: any installed zone whose file holds the same data as the file named.
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("the system's /etc/localtime") << QByteArray(":/etc/localtime") << QByteArray();
+        QTest::newRow("a link into the zone directory")
+            << (':' + QFile::encodeName(path("link"))) << QByteArray("America/New_York");
+        QTest::newRow("the same without the colon") << QFile::encodeName(path("link"))
+                                                    << QByteArray("America/New_York");
+        QTest::newRow("a link to that link") << (':' + QFile::encodeName(path("link-to-link")))
+                                             << QByteArray("America/New_York");
+        QTest::newRow("a copied zone file") << (':' + QFile::encodeName(path("copy"))) << QByteArray("Asia/Kolkata");
+        QTest::newRow("a path inside the zone directory")
+            << (':' + QFile::encodeName(ZoneInfo) + "Asia/Tokyo") << QByteArray("Asia/Tokyo");
+        // What is sent for any zone that cannot be named.
+        QTest::newRow("zone data no zone holds") << (':' + QFile::encodeName(path("altered")))
+                                                 << QByteArray("UTC+05:30");
+        QTest::newRow("a missing file") << (':' + QFile::encodeName(path("missing"))) << QByteArray("UTC");
+        QTest::newRow("a zone name") << QByteArray("Europe/Berlin") << QByteArray("Europe/Berlin");
+    }
+
+    void zoneFromFile()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QByteArray, expected);
+        setZone(zone);
+
+        const QDateTime now = Util::currentZonedDateTime();
+        const QByteArray id = now.timeZone().id();
+        std::printf("TZ=%s: %s\n", zone.constData(), id.constData());
+        QVERIFY2(!id.isEmpty() && !id.startsWith('/') && !id.contains("zoneinfo"), id.constData());
+        if (expected.isEmpty()) {
+            const QString named = QString::fromLocal8Bit(zone.mid(1));
+            QCOMPARE(fileData(ZoneInfo + QString::fromUtf8(id)), fileData(named));
+        } else {
+            QCOMPARE(id, expected);
+        }
+        // The instant and its offset are those the C library reads from the same file.
+        QCOMPARE(now.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
+        QVERIFY(qAbs(now.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        // A value in local time (a manual entry's start) is sent with the same name.
+        QCOMPARE(Util::zoneId(QDateTime::currentDateTime()), id);
+        QCOMPARE(Util::zoneId(now), id);
+    }
+
+    void fileSearchedOnceUntilItChanges()
+    {
+        const QString log = m_dir.filePath(QStringLiteral("zone.log"));
+        setLogFile(log);
+        const QString file = path("watched");
+        QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Australia/Adelaide"), file));
+        setZone(':' + QFile::encodeName(file));
+        const QByteArray found = QFile::encodeName(file) + " holds the zone ";
+
+        for (int tick = 0; tick < 50; ++tick)
+            QCOMPARE(Util::currentZonedDateTime().timeZone().id(), QByteArray("Australia/Adelaide"));
+        QCOMPARE(fileData(log).count(found), 1);
+
+        // Replaced as a system's tools replace it: a new file renamed over the old.
+        const QString next = path("watched.next");
+        QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Pacific/Auckland"), next));
+        QVERIFY(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()) == 0);
+        for (int tick = 0; tick < 50; ++tick)
+            QCOMPARE(Util::currentZonedDateTime().timeZone().id(), QByteArray("Pacific/Auckland"));
+        QCOMPARE(fileData(log).count(found), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZonedTime)
+#include "test_zoned_time.moc"
