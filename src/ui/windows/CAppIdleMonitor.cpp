@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <limits>
 
@@ -29,6 +30,12 @@ CAppIdleMonitor::CAppIdleMonitor(const Deps& deps, Util::GetCurrentMSecsSinceEpo
         if (state == Qt::ApplicationInactive && m_active)
             markInactive();
     });
+    // The focus can move between the application's own windows with no change
+    // of the application's state: a sign-in closes the login dialog and the main
+    // window gets the focus a moment later. A check queued at a state change may
+    // run in between and find no window active; only the focus change that
+    // follows shows the real state.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &CAppIdleMonitor::queueWindowCheck);
 }
 
 CAppIdleMonitor::~CAppIdleMonitor()
@@ -54,7 +61,7 @@ bool CAppIdleMonitor::eventFilter(QObject* watched, QEvent* event)
         markInactive();
         break;
     case QEvent::ApplicationStateChange:
-        QTimer::singleShot(0, this, &CAppIdleMonitor::checkWindows);
+        queueWindowCheck();
         break;
     default:
         break;
@@ -78,6 +85,12 @@ void CAppIdleMonitor::markInactive()
 {
     m_active = false;
     m_inactiveSince = m_getCurrentMSecsSinceEpoch();
+}
+
+void CAppIdleMonitor::queueWindowCheck()
+{
+    // Once the event has been handled, so that the active window is current.
+    QTimer::singleShot(0, this, &CAppIdleMonitor::checkWindows);
 }
 
 void CAppIdleMonitor::checkWindows()

@@ -1,7 +1,8 @@
 #pragma once
 // The application is idle once none of its windows has been in use for the
 // threshold. Leaving the application starts the count; a hot key press
-// restarts it without making the application active.
+// restarts it without making the application active. Its windows are checked
+// at each change of the application's state and of the focus window.
 #include "core/common/Helpers.h"
 #include "core/projects/refresh/CAbstractAppIdleMonitor.h"
 
@@ -31,6 +32,7 @@ private slots:
 private:
     void markActive();
     void markInactive();
+    void queueWindowCheck();
     void checkWindows();
 
     Deps m_deps;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -85,6 +86,38 @@ private slots:
 
         // Coming back makes it not idle at once.
         activate();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_monitor->isIdle(), 10000);
+    }
+
+    // A quick sign-in swaps the login dialog for the main window right after
+    // the application became active with the dialog: the window check queued at
+    // that activation runs once the dialog is closed and before the main window
+    // is active, and the main window's activation changes no application state.
+    void activeWhenFocusMovesToAnotherWindow()
+    {
+        // Left, as before a start's first window shows.
+        activate();
+        m_window->hide();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, 10000);
+        QWidget next;
+        next.resize(200, 100);
+        QMetaObject::Connection swap;
+        swap = connect(qApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* focus) {
+            if (!focus || focus != m_window->windowHandle())
+                return;
+            disconnect(swap);
+            next.show();
+            next.activateWindow();
+            m_window->close();
+        });
+        m_window->show();
+        m_window->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(next.isActiveWindow(), 10000);
+        QVERIFY(!swap);
+        QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+
+        // In use however long, as the main window is.
+        m_now += 100LL * kThreshold;
         QTRY_VERIFY_WITH_TIMEOUT(!m_monitor->isIdle(), 10000);
     }
 
