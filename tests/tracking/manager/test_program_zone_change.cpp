@@ -5,12 +5,10 @@
 // carries the zone the activity began in, online and with the create held
 // back until after the stop; one begun after the change carries the new zone.
 #include "TrackedProgram.h"
+#include "support/PrivateEtc.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -47,24 +45,19 @@ private slots:
     void zoneChangesWhileTracking()
     {
         QFETCH(bool, online);
-        const QString unshare = QStringLiteral("/usr/bin/unshare");
-        QVERIFY2(QFile::exists(unshare), "unshare (util-linux) is missing");
-        QTemporaryDir root;
-        QVERIFY(root.isValid());
-        const QString etc = root.filePath(QStringLiteral("etc"));
-        QVERIFY(QDir().mkpath(etc));
-        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("/etc/."), etc}), 0);
+        PrivateEtc privateEtc;
+        privateEtc.create();
+        if (QTest::currentTestFailed())
+            return;
+        const QString etc = privateEtc.path();
         QVERIFY(setZone(etc, QStringLiteral("Europe/Berlin")));
 
-        TrackedProgram program(unshare);
+        TrackedProgram program(PrivateEtc::Unshare);
         if (QTest::currentTestFailed())
             return;
         if (!online)
             program.server.setReply("POST", Creates, SScriptedReply::dropConnection());
-        const QStringList arguments{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                    QStringLiteral("sh"), QStringLiteral("-c"),
-                                    QStringLiteral("mount --bind \"$0\" /etc && exec \"$1\""), etc,
-                                    CProgramRunner::defaultProgramPath()};
+        const QStringList arguments = privateEtc.arguments(CProgramRunner::defaultProgramPath());
         const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(program.startTracking(arguments));
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
