@@ -73,6 +73,8 @@ void prepareOfflineSignIn(TrackedProgram& program)
     QTRY_COMPARE_WITH_TIMEOUT(CSecretServiceStore().lookup(tokenEntry()).value, token, 30000);
     const SProgramResult result = program.quit();
     QVERIFY(result.finished);
+    if (result.exitCode != 0)
+        qInfo("the preparing start's error output:\n%s", result.standardError.right(6000).constData());
     QCOMPARE(result.exitCode, 0);
 
     const QString name = QStringLiteral("session_reload_%1").arg(quintptr(&program));
@@ -167,10 +169,12 @@ private slots:
         QFETCH(EReload, reload);
         QFETCH(QByteArray, offset);
         TrackedProgram program;
-        FakeWallClock clock(program.runner);
+        // The preparing start quits in order: without libfaketime, whose
+        // timed waits end a sanitized build's bounded quit waits early.
         prepareOfflineSignIn(program);
         if (QTest::currentTestFailed())
             return;
+        FakeWallClock clock(program.runner);
 
         // Every request fails at once: the start is an offline one.
         program.server.setReply("*", QStringLiteral("/*"), SScriptedReply::dropConnection());
