@@ -33,17 +33,12 @@ const QSize LoginSize(338, 433);
 
 enum class EReload { SessionConfirmed, ReloginAfterRefusal };
 
-QString focusedWindow()
-{
-    return ProgramWindows::xdotool({QStringLiteral("getwindowfocus")}).trimmed();
-}
-
 // Types the text and Return into the window once it holds the X focus: keys
 // sent while another window had it would never reach the program.
 bool typeInto(const SProgramWindow& window, const QString& text)
 {
-    if (!QTest::qWaitFor([&window] { return focusedWindow() == window.id; }, 10000)) {
-        qWarning("the X focus is on window \"%s\", not on %s", qPrintable(focusedWindow()), qPrintable(window.id));
+    if (!QTest::qWaitFor([&window] { return ProgramWindows::focusedWindow() == window.id; }, 10000)) {
+        qWarning("the X focus is on window \"%s\", not on %s", qPrintable(ProgramWindows::focusedWindow()), qPrintable(window.id));
         return false;
     }
     ProgramWindows::type(text);

@@ -61,6 +61,9 @@ public:
         return window;
     }
 
+    // The top-level window with the X keyboard focus, as xdotool names windows.
+    static QString focusedWindow() { return xdotool({QStringLiteral("getwindowfocus")}).trimmed(); }
+
     static void keys(const QStringList& names)
     {
         xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),

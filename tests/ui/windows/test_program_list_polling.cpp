@@ -26,7 +26,7 @@ bool mainWindowFocused(const QString& pid)
         ProgramWindows::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return visible.size() == 1
-        && ProgramWindows::xdotool({QStringLiteral("getwindowfocus")}).trimmed() == visible.first();
+        && ProgramWindows::focusedWindow() == visible.first();
 }
 
 } // namespace

@@ -176,8 +176,6 @@ private:
                                       : QJsonDocument::fromJson(post.body).object().value(key).toString();
     }
     QString lastSignInEmail() const { return lastSignInValue(QStringLiteral("email")); }
-    // The top-level window with the X keyboard focus, as xdotool names windows.
-    static QString focusedWindow() { return ProgramWindows::xdotool({QStringLiteral("getwindowfocus")}).trimmed(); }
     int signInPosts() const { return m_server ? int(m_server->requests("POST", QStringLiteral("/sessions")).size()) : 0; }
 
     // The message of the login dialog's strip that the screen shows; the
@@ -450,11 +448,11 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
         const int posts = signInPosts();
         ProgramWindows::click(login, m_reloginPassword);
         QString before;
-        (void)QTest::qWaitFor([&] { return (before = focusedWindow()) == login.id; }, 5000);
+        (void)QTest::qWaitFor([&] { return (before = ProgramWindows::focusedWindow()) == login.id; }, 5000);
         ProgramWindows::keys({QStringLiteral("ctrl+a")});
         ProgramWindows::type(kPassword);
         ProgramWindows::keys({QStringLiteral("Return")});
-        const QString after = focusedWindow();
+        const QString after = ProgramWindows::focusedWindow();
         typedIntoTheWindow = before == login.id && after == login.id;
         if (!typedIntoTheWindow) {
             qWarning("Typed again: the X focus was on window \"%s\" before the password and on \"%s\" after it, "
