@@ -2,8 +2,9 @@
 // The monotonic readings taken when activities began running in this process:
 // the one source of "time tracked" for the activity manager, which sets and
 // drops them, and for the end written at an abrupt exit, which reads them
-// from any thread. A reload of the user's rows leaves them; the end of an
-// activity or of the user's session drops them.
+// from any thread. A reload of the same user's rows and a session the server
+// ends leave them; the end of an activity (a stop, also the one before a
+// sign-out the user asks for) and another user's rows drop them.
 #include "core/api/SActivity.h"
 
 #include <QtGlobal>

@@ -31,7 +31,7 @@ public:
         dispatcher = std::make_shared<CActivityDispatcher>(
             CActivityDispatcher::Deps(user, storage, communicator, availability));
         manager = std::make_shared<CActivityManager>(
-            CActivityManager::Deps(storage, dispatcher, user, proofs, availability, database));
+            CActivityManager::Deps(storage, dispatcher, user, proofs, availability, database, anchors));
         descriptions = std::make_shared<CDescriptionStorageDb>(CDescriptionStorageDb::Deps(user, database));
         activities = std::make_shared<CProjectActivities>(CProjectActivities::Deps(manager, dispatcher));
         projects = std::make_shared<CProjectList>(
@@ -77,6 +77,7 @@ public:
     std::shared_ptr<CLegacyProofStorage> proofs;
     std::shared_ptr<CActivityStorageDb> storage;
     std::shared_ptr<CActivityDispatcher> dispatcher;
+    std::shared_ptr<CTrackedTimeAnchors> anchors = std::make_shared<CTrackedTimeAnchors>();
     std::shared_ptr<CActivityManager> manager;
     std::shared_ptr<CProjectActivities> activities;
     std::shared_ptr<CDescriptionStorageDb> descriptions;

@@ -31,7 +31,7 @@ ActivityTestFixture::ActivityTestFixture(std::shared_ptr<CMemorySecretStore> sto
     dispatcher = std::make_shared<CActivityDispatcher>(
         CActivityDispatcher::Deps(user, storage, communicator, availability));
     manager = std::make_shared<CActivityManager>(
-        CActivityManager::Deps(storage, dispatcher, user, proofs, availability, database));
+        CActivityManager::Deps(storage, dispatcher, user, proofs, availability, database, anchors));
     databaseThread.setObjectName(QStringLiteral("Database thread"));
 }
 

@@ -54,6 +54,7 @@ public:
     std::shared_ptr<CLegacyProofStorage> proofs;
     std::shared_ptr<CActivityStorageDb> storage;
     std::shared_ptr<CActivityDispatcher> dispatcher;
+    std::shared_ptr<CTrackedTimeAnchors> anchors = std::make_shared<CTrackedTimeAnchors>();
     std::shared_ptr<CActivityManager> manager;
     QThread databaseThread;
 

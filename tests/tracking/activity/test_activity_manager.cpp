@@ -238,6 +238,7 @@ private slots:
     {
         signIn();
         const auto id = manager().createActivity(m_f->projectId, QStringLiteral("kept"), false);
+        manager().finishActivity(id);
         LogCapture log;
         emit m_f->user->signedOff();
         QCOMPARE(manager().activityDescription(id), QString());
@@ -371,7 +372,7 @@ private slots:
         emit m_f->user->userInfoChanged(m_f->user->userInfo());
         QTRY_COMPARE(loaded.size(), 1);
         QCOMPARE(manager().activityDescription(stored), QStringLiteral("stored"));
-        QVERIFY(manager().trackedTimeAnchors()->isAnchored(id));
+        QVERIFY(m_f->anchors->isAnchored(id));
 
         pass(50);
         m_now = m_now.addSecs(shiftSeconds);
@@ -382,15 +383,62 @@ private slots:
         QVERIFY(row != rows.end());
         QCOMPARE(row->activity.startTime, start.addSecs(5));
         QCOMPARE(row->activity.endTime, start.addSecs(95));
-        QVERIFY(!manager().trackedTimeAnchors()->isAnchored(id));
+        QVERIFY(!m_f->anchors->isAnchored(id));
 
         // Another user's rows drop it.
         const auto next = manager().createActivity(m_f->projectId, QStringLiteral("Next"), false);
         PN::Api::SUserInfo other = m_f->user->userInfo();
         other.email = QStringLiteral("someone.else@example.org");
         emit m_f->user->userInfoChanged(other);
-        QVERIFY(!manager().trackedTimeAnchors()->isAnchored(next));
+        QVERIFY(!m_f->anchors->isAnchored(next));
         QCOMPARE(manager().wallClockDrift(next), qint64(0));
+    }
+
+    // The server refused the session's token while tracking goes on: the
+    // running activity stays, its end (a stop or a quit on the re-login page)
+    // is stored in its user's table, and a re-login neither counts it as
+    // synced nor loses it.
+    void theRunningActivityOutlivesARefusedToken_data()
+    {
+        QTest::addColumn<bool>("signInAgain");
+        QTest::newRow("stopped on the re-login page") << false;
+        QTest::newRow("signed in again, then stopped") << true;
+    }
+
+    void theRunningActivityOutlivesARefusedToken()
+    {
+        QFETCH(bool, signInAgain);
+        signIn();
+        const QDateTime start = m_now;
+        const auto id = manager().createActivity(m_f->projectId, QStringLiteral("Running"), false);
+        pass(10);
+        manager().updateEndTime(id);
+        // The server has the row as stored: what runs on is not in it.
+        m_f->storage->setLastSynced(email(), id, m_f->storage->loadAll(email()).at(0).lastChanged.toMSecsSinceEpoch());
+        QVERIFY(m_f->storage->loadUnsynced(email()).empty());
+
+        emit m_f->communicator->httpNotAuthorizedReceived(PN::Server::Request::GetProjectList);
+        QVERIFY(!m_f->user->isAuthenticated());
+        QVERIFY(m_f->user->email().isEmpty());
+        pass(20);
+
+        if (signInAgain) {
+            QSignalSpy loaded(&manager(), &CAbstractActivityManager::activitiesLoaded);
+            QVERIFY(m_f->signIn());
+            QTRY_COMPARE(loaded.size(), 1);
+            std::optional<CAbstractActivityManager::SStoredIds> stored;
+            manager().readStoredIds(this, [&stored](CAbstractActivityManager::SStoredIds ids) { stored = ids; });
+            QTRY_VERIFY(stored.has_value());
+            QCOMPARE(stored->all, std::vector<PN::Api::ActivityId>{id});
+            QVERIFY(stored->synced.empty());
+        }
+        pass(5);
+        manager().finishActivity(id);
+        const std::vector<DbActivity> rows = m_f->storage->loadAll(email());
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].activity.endTime, start.addSecs(35));
+        QVERIFY(!rows[0].activity.active);
+        QCOMPARE(m_f->storage->loadUnsynced(email()).size(), std::size_t(1));
     }
 
     // Tracking went on in a new activity within one session: the running

@@ -57,11 +57,6 @@ qint64 CActivityManager::systemMonotonicMsecs()
     return CTrackedTimeAnchors::steadyMsecs();
 }
 
-QString CActivityManager::email() const
-{
-    return m_deps.get<CUser>()->email();
-}
-
 ActivityId CActivityManager::nextFreeActivityId() const
 {
     ActivityId id = Util::randomId();
@@ -100,7 +95,7 @@ ActivityId CActivityManager::createActivity(PN::Api::ProjectId projectId, const 
     stored.id = id;
     stored.activity = activity;
     m_activities[id] = stored;
-    m_anchors->anchor(id);
+    anchors().anchor(id);
     m_deps.get<CAbstractActivityStorage>()->add(email(), id, activity);
     emit activityCreated(id, activity);
     return id;
@@ -122,7 +117,7 @@ QDateTime CActivityManager::endNow(ActivityId id, const SActivity& activity) con
 {
     if (!activity.active)
         return activity.endTime;
-    if (const std::optional<qint64> tracked = m_anchors->trackedMsecs(id))
+    if (const std::optional<qint64> tracked = anchors().trackedMsecs(id))
         return activity.startTime.addMSecs(*tracked);
     // Left running by an earlier process: only the wall clock is there, but
     // the end is never before the start.
@@ -132,7 +127,7 @@ QDateTime CActivityManager::endNow(ActivityId id, const SActivity& activity) con
 
 qint64 CActivityManager::wallClockDrift(ActivityId id) const
 {
-    const std::optional<qint64> tracked = m_anchors->trackedMsecs(id);
+    const std::optional<qint64> tracked = anchors().trackedMsecs(id);
     const auto found = m_activities.find(id);
     if (!tracked || found == m_activities.end() || !found->second.activity.active)
         return 0;
@@ -227,13 +222,10 @@ void CActivityManager::reset(PN::Api::SUserInfo userInfo)
     // tracking goes on: the running activity stays as it is in memory, with
     // the time it has tracked; its stored row is older.
     std::unordered_map<ActivityId, DbActivity> running;
-    if (userInfo.email == m_loadedEmail) {
-        for (const auto& [id, row] : m_activities)
-            if (row.activity.active && m_anchors->isAnchored(id))
-                running.emplace(id, row);
-    } else {
-        m_anchors->clear();
-    }
+    if (userInfo.email == m_loadedEmail)
+        running = runningRows();
+    else
+        anchors().clear();
     m_activities = std::move(running);
     m_loadedEmail = userInfo.email;
     // The storage lives on the database thread: its migration and read run
@@ -284,11 +276,21 @@ void CActivityManager::logLoaded(const PN::Api::SUserInfo& userInfo, size_t rowC
 void CActivityManager::clear()
 {
     ++m_loadGeneration;
-    m_activities.clear();
-    // The anchors stay: a session the server ended (a refused token) leaves
-    // tracking going on until the same user signs in again. A sign-out the
-    // user asks for stops tracking first, which drops them; another user's
-    // rows drop them too.
+    // A session the server ended (a refused token) leaves tracking going on
+    // until the same user signs in again: the running activity stays, so that
+    // its updates and its end (a stop, a suspend or a quit on the re-login
+    // page) are still stored, to be sent after that sign-in. A sign-out the
+    // user asks for stops tracking first, so nothing runs any more.
+    m_activities = runningRows();
+}
+
+std::unordered_map<ActivityId, CActivityManager::DbActivity> CActivityManager::runningRows() const
+{
+    std::unordered_map<ActivityId, DbActivity> running;
+    for (const auto& [id, row] : m_activities)
+        if (row.activity.active && anchors().isAnchored(id))
+            running.emplace(id, row);
+    return running;
 }
 
 qint64 CActivityManager::latestEndMsecs() const
@@ -404,12 +406,15 @@ void CActivityManager::readStoredIds(QObject* context, std::function<void(SStore
             return ids;
         },
         [self = QPointer<CActivityManager>(this), deliver = std::move(deliver)](SStoredIds ids) {
-            // Activities created since the read are written behind it.
+            // Activities created since the read are written behind it. One
+            // that runs here has tracked time its stored row does not hold
+            // yet: it never counts as synced.
             if (self) {
                 const std::unordered_set<ActivityId> read(ids.all.begin(), ids.all.end());
                 for (const auto& [id, row] : self->m_activities)
                     if (!read.contains(id))
                         ids.all.push_back(id);
+                std::erase_if(ids.synced, [&self](ActivityId id) { return self->anchors().isAnchored(id); });
             }
             deliver(std::move(ids));
         });
@@ -475,7 +480,7 @@ size_t CActivityManager::unsyncedProjectDuration(PN::Api::ProjectId projectId, A
             // began within it (after a clock jump) counts only its own time,
             // the earlier ones are counted above as stored.
             const qint64 sessionMs = qint64(seconds) * 1000;
-            total += qMin(sessionMs, m_anchors->trackedMsecs(id).value_or(sessionMs)) - syncedPart;
+            total += qMin(sessionMs, anchors().trackedMsecs(id).value_or(sessionMs)) - syncedPart;
         } else if (row.activity.projectId == projectId) {
             total += unsyncedMsecs(row);
         }
