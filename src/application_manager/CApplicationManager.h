@@ -161,7 +161,7 @@ private:
     // The user interface's root, last (CApplicationManagerGui.cpp).
     void createGuiManager(bool showWindows);
     void hideGui();
-    void disconnectGuiFromTracking();
+    void disconnectGuiForQuit();
     void onSignedOff();
     void onAboutToSignIn();
     void onAfterSigningIn(CUser::SignInType signInType);
@@ -191,8 +191,8 @@ private:
     std::shared_ptr<CAbstractLegacyProofStorage> m_legacyProofStorage;
     std::shared_ptr<CAbstractActivityStorage> m_activityStorage;
     std::shared_ptr<CAbstractActivityDispatcher> m_activityDispatcher;
-    std::shared_ptr<CAbstractActivityManager> m_activityManager;
     std::shared_ptr<CTrackedTimeAnchors> m_trackedTimeAnchors;
+    std::shared_ptr<CAbstractActivityManager> m_activityManager;
     std::shared_ptr<CAbstractDescriptionStorage> m_descriptionStorage;
     std::shared_ptr<CAbstractManualTimeEntrySubmitter> m_manualTimeEntrySubmitter;
     std::shared_ptr<CAbstractUploadMonitor> m_uploadMonitor;

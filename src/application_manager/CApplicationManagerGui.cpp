@@ -49,9 +49,12 @@ void CApplicationManager::hideGui()
         m_guiManager->hideGui();
 }
 
-void CApplicationManager::disconnectGuiFromTracking()
+void CApplicationManager::disconnectGuiForQuit()
 {
-    // The tracking manager's last signals at quit must not open windows.
+    // The tracking manager's last signals at quit, and a sign-out the quit
+    // completes, must not open windows.
     if (m_guiManager && m_trackingManager)
         QObject::disconnect(m_trackingManager.get(), nullptr, m_guiManager.get(), nullptr);
+    if (m_guiManager && m_user)
+        QObject::disconnect(m_user.get(), nullptr, m_guiManager.get(), nullptr);
 }

@@ -1,6 +1,6 @@
 // A password sign-in through the real composition root against a server that
 // answers at once: the password check for later offline sign-ins (200,000
-// rounds) is still being computed then, and the windows must keep turning.
+// rounds) is still being computed then, and the event loop must keep running.
 #include "core/server/CAbstractApiServerCommunicator.h"
 #include "support/AppFixture.h"
 #include "support/LogCapture.h"

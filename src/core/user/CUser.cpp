@@ -217,6 +217,12 @@ void CUser::completeOfflineSignIn(const SOfflineRecord& record, const OfflineSig
 
 void CUser::logout()
 {
+    // A second click while the first sign-out waits would end the session
+    // twice, and the second refusal would read as an expired session.
+    if (m_logoutInProgress) {
+        logInfo("Sign-out requested while one is under way; nothing more to do");
+        return;
+    }
     emit signOffRequested();
     m_logoutInProgress = true;
     emit logoutInProgressChanged(true);
@@ -234,14 +240,30 @@ void CUser::logout()
     // The session's token goes with it: what still needs it is let finish
     // first. A session ended or replaced meanwhile is not ended again.
     m_beforeSignOut([user = QPointer<CUser>(this), generation = m_signInGeneration] {
-        if (user && user->m_signInGeneration == generation && user->m_logoutInProgress)
+        if (!user || !user->m_logoutInProgress)
+            return;
+        if (user->m_signInGeneration == generation) {
             user->endSession();
+            return;
+        }
+        // Another sign-in came first: this sign-out is over, and a later one
+        // must not be taken for it.
+        user->m_logoutInProgress = false;
+        emit user->logoutInProgressChanged(false);
     });
 }
 
 void CUser::setBeforeSignOut(BeforeSignOut step)
 {
     m_beforeSignOut = std::move(step);
+}
+
+void CUser::completeSignOutLocally()
+{
+    if (!m_logoutInProgress)
+        return;
+    logInfo("Sign-out completed locally: the program quits before the server answered");
+    resetSession();
 }
 
 void CUser::endSession()

@@ -109,6 +109,9 @@ public:
     // proceed, which it must do within a bounded time.
     using BeforeSignOut = std::function<void(std::function<void()> proceed)>;
     void setBeforeSignOut(BeforeSignOut step);
+    // Ends a sign-out under way here at once, without waiting for the server
+    // (the program quits meanwhile): the session and its remembered token go.
+    void completeSignOutLocally();
 
 public slots:
     void signIn(QString username, QString password);
@@ -235,7 +238,7 @@ private:
     // the sign-in generation it began in: a confirmation of that session
     // before the sign-in completes keeps it a re-login from offline.
     bool m_loginFromOffline = false;
-    quint64 m_loginGeneration = 0;
+    quint64 m_passwordSignInGeneration = 0;
     // What the record held before it is replaced.
     QString m_storedPasswordHash;
     QByteArray m_storedLegacyToken;

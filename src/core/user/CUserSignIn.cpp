@@ -25,7 +25,7 @@ void CUser::signIn(QString username, QString password)
     // The kind of sign-in is fixed now: the offline session may be confirmed
     // before the password check completes, and is still the one replaced.
     m_loginFromOffline = m_authenticated && m_offline;
-    m_loginGeneration = m_signInGeneration;
+    m_passwordSignInGeneration = m_signInGeneration;
     emit signInRequested();
     m_authenticationInProgress = true;
     emit authenticationProgressChanged(true);
@@ -64,7 +64,7 @@ void CUser::onLoginFinished(const SApiRequestResult& result)
     }
 
     // A near server answers before the check (200,000 rounds) is done: the
-    // session opens when it is, and the windows keep turning meanwhile.
+    // session opens when it is, and the event loop runs on meanwhile.
     dropPendingLogin(QStringLiteral("another answer"), false);
     m_pendingLogin = new QFutureWatcher<QString>(this);
     connect(m_pendingLogin, &QFutureWatcherBase::finished, this, [this, answer = *login] {
@@ -98,7 +98,7 @@ void CUser::completeLogin(const SLoginResult& login, const QString& passwordHash
     // Offline when the sign-in began and the session not ended or replaced
     // since, or offline now.
     const bool wasOffline =
-        (m_loginFromOffline && m_loginGeneration == m_signInGeneration && m_authenticated) || m_offline;
+        (m_loginFromOffline && m_passwordSignInGeneration == m_signInGeneration && m_authenticated) || m_offline;
     m_authenticated = true;
     m_offline = false;
     m_accessToken = login.accessToken;

@@ -4,8 +4,10 @@
 #include "tracking/activity/CAbstractActivityDispatcher.h"
 
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 #include <atomic>
@@ -15,15 +17,20 @@ using PN::Tracking::EFinalRequestsOccasion;
 
 namespace {
 
-// One wait: whichever of the dispatcher's done() and the time-out comes first ends it.
+// One wait: whichever of its own call's return and the time-out comes first
+// ends it. Several waits at once (a quit during a sign-out's) each end on
+// their own call, never on another's.
 struct SFinalRequestsWait
 {
     EFinalRequestsOccasion occasion = EFinalRequestsOccasion::Quit;
     int timeoutMs = 0;
     std::function<void()> finished;
-    QPointer<QObject> watch;
-    // Set on the dispatcher's thread: the only part of the wait shared with it.
-    std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(false);
+    // Holds the wait's timer and the watcher of its call; a child of the
+    // caller's context, so that nothing runs once that is gone.
+    QPointer<QObject> lifetime;
+    // Set on the dispatcher's thread when the call begins there: the only
+    // part of the wait shared with that thread.
+    std::shared_ptr<std::atomic<bool>> callStarted = std::make_shared<std::atomic<bool>>(false);
     bool over = false;
 
     void end(bool done)
@@ -31,9 +38,8 @@ struct SFinalRequestsWait
         if (over)
             return;
         over = true;
-        // Its connection and its timer go with it.
-        if (watch)
-            watch->deleteLater();
+        if (lifetime)
+            lifetime->deleteLater();
         const bool atQuit = occasion == EFinalRequestsOccasion::Quit;
         if (done) {
             logInfo(atQuit ? QStringLiteral("All done") : QStringLiteral("Final requests done before the sign-out"));
@@ -41,9 +47,9 @@ struct SFinalRequestsWait
             logWarning(QStringLiteral("The final requests did not finish within %1 ms %2: %3")
                            .arg(timeoutMs)
                            .arg(atQuit ? QStringLiteral("at quit") : QStringLiteral("before the sign-out"),
-                                *reached ? QStringLiteral("the activity dispatcher was still waiting for them")
-                                        : QStringLiteral("the database thread had not reached them, still busy "
-                                                         "with earlier work")));
+                                *callStarted ? QStringLiteral("the activity dispatcher was still waiting for them")
+                                             : QStringLiteral("the database thread had not reached them, still busy "
+                                                              "with earlier work")));
         }
         if (finished)
             finished();
@@ -60,11 +66,22 @@ void PN::Tracking::finishFinalActivityRequests(CAbstractActivityDispatcher* disp
     wait->occasion = occasion;
     wait->timeoutMs = timeoutMs;
     wait->finished = std::move(finished);
-    auto* watch = new QObject(context);
-    wait->watch = watch;
-    // Connected before the call, so that a done() emitted at once is not missed.
-    QObject::connect(dispatcher, &CAbstractActivityDispatcher::done, watch, [wait] { wait->end(true); },
-                     Qt::QueuedConnection);
+    auto* lifetime = new QObject(context);
+    wait->lifetime = lifetime;
+
+    // The call's return is reported through a promise, which crosses threads
+    // safely and outlives either side: a watcher gone with the context hears
+    // nothing, and a call dropped unrun (its thread gone) cancels the promise,
+    // which leaves the wait to its time-out.
+    const auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto* watcher = new QFutureWatcher<void>(lifetime);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, lifetime, [wait, watcher] {
+        if (!watcher->isCanceled())
+            wait->end(true);
+    });
+    watcher->setFuture(promise->future());
+
     logInfo(occasion == EFinalRequestsOccasion::Quit
                 ? QStringLiteral("Waiting on final requests to finish...")
                 : QStringLiteral("Waiting on final requests to finish before the sign-out..."));
@@ -73,12 +90,13 @@ void PN::Tracking::finishFinalActivityRequests(CAbstractActivityDispatcher* disp
     // for ever.
     QMetaObject::invokeMethod(
         dispatcher,
-        [dispatcher, reached = wait->reached] {
-            *reached = true;
+        [dispatcher, started = wait->callStarted, promise] {
+            *started = true;
             dispatcher->finishRemainingRequests();
+            promise->finish();
         },
         Qt::AutoConnection);
-    QTimer::singleShot(timeoutMs, Qt::PreciseTimer, watch, [wait] { wait->end(false); });
+    QTimer::singleShot(timeoutMs, Qt::PreciseTimer, lifetime, [wait] { wait->end(false); });
 }
 
 void PN::Tracking::waitForFinalActivityRequests(CAbstractActivityDispatcher* dispatcher, int timeoutMs)

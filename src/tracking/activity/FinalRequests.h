@@ -17,9 +17,11 @@ enum class EFinalRequestsOccasion { Quit, SignOut };
 // activity's end: they get a bounded chance to finish before the program
 // quits or the session ends. Logs that it waits, has the dispatcher (on its
 // own thread, behind the database work posted before) wait for them, and runs
-// finished on context's thread once the dispatcher is done or after
-// timeoutMs, whichever comes first; the windows keep turning meanwhile.
-// Nothing runs when context is destroyed first.
+// finished once on context's thread when that call of the dispatcher's has
+// returned or after timeoutMs, whichever comes first; the caller's event loop
+// keeps running meanwhile. Each call is a wait of its own: another wait, or
+// the dispatcher's done() of another call, does not end it. Nothing runs when
+// context is destroyed first.
 void finishFinalActivityRequests(CAbstractActivityDispatcher* dispatcher, EFinalRequestsOccasion occasion,
                                  QObject* context, std::function<void()> finished,
                                  int timeoutMs = kFinalRequestsWaitMs);

@@ -308,7 +308,8 @@ private slots:
         LogCapture log;
         proceed();
         if (expiredMeanwhile) {
-            // Neither a request nor a local sign-out: the session is over already.
+            // Neither a request nor a local sign-out: the session is over
+            // already. The request would be logged before it is sent.
             const QStringList endings =
                 log.texts().filter(QRegularExpression(QStringLiteral("^(Logging out|Offline log out)")));
             QVERIFY2(endings.isEmpty(), qPrintable(endings.join(u'\n')));
@@ -317,8 +318,62 @@ private slots:
             QVERIFY(f->server.waitForRequests("DELETE", QStringLiteral("/sessions/me"), 1, 20000));
             QTRY_VERIFY_WITH_TIMEOUT(!f->user->isAuthenticated(), 20000);
             QVERIFY(!f->user->isLogoutInProgress());
+            QCOMPARE(f->server.requests("DELETE", QStringLiteral("/sessions/me")).size(), 1);
         }
-        QCOMPARE(f->server.requests("DELETE", QStringLiteral("/sessions/me")).size(), expiredMeanwhile ? 0 : 1);
+    }
+
+    // While a sign-out waits for the step before it, a second sign-out does
+    // nothing, and a quit completes the first one here: the session and its
+    // remembered token go without a request, and the step's late end does
+    // not end anything again.
+    void signOutUnderWay_data()
+    {
+        QTest::addColumn<bool>("quitMeanwhile");
+        QTest::newRow("a second sign-out") << false;
+        QTest::newRow("a quit") << true;
+    }
+
+    void signOutUnderWay()
+    {
+        QFETCH(bool, quitMeanwhile);
+        QVERIFY(f->signIn(kEmail, kPassword));
+        QVERIFY(!f->settings->setting(RememberedAccessToken)->value().toString().isEmpty());
+        std::function<void()> proceed;
+        int steps = 0;
+        f->user->setBeforeSignOut([&proceed, &steps](std::function<void()> goOn) {
+            ++steps;
+            proceed = std::move(goOn);
+        });
+        f->server.clearRequests();
+        SignalRecorder recorder(f->user.get());
+        LogCapture log;
+
+        f->user->logout();
+        if (quitMeanwhile)
+            f->user->completeSignOutLocally();
+        else
+            f->user->logout();
+        QCOMPARE(steps, 1);
+        QCOMPARE(recorder.names.count(QStringLiteral("signOffRequested")), 1);
+        if (quitMeanwhile) {
+            QVERIFY(!f->user->isAuthenticated());
+            QVERIFY(!f->user->isLogoutInProgress());
+            QVERIFY(f->settings->setting(RememberedAccessToken)->value().toString().isEmpty());
+            QCOMPARE(recorder.names.count(QStringLiteral("signedOff")), 1);
+        } else {
+            QVERIFY(f->user->isAuthenticated());
+            QVERIFY(f->user->isLogoutInProgress());
+        }
+
+        proceed();
+        if (quitMeanwhile) {
+            QCOMPARE(log.texts().filter(QRegularExpression(QStringLiteral("^(Logging out|Offline log out)"))).size(), 0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!f->user->isAuthenticated(), 20000);
+            QCOMPARE(f->server.requests("DELETE", QStringLiteral("/sessions/me")).size(), 1);
+            QCOMPARE(log.texts().filter(QRegularExpression(QStringLiteral("^Logging out"))).size(), 1);
+        }
+        QCOMPARE(recorder.names.filter(QRegularExpression(QStringLiteral("^sessionExpired"))).size(), 0);
     }
 
     void offlineSignInAndConfirmation()

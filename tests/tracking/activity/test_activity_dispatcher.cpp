@@ -1,9 +1,11 @@
 // The dispatcher against the fake API server: every outcome of a reply, the
 // in-flight limit, lost replies, failures without an answer, held projects,
-// phantom replies and the bounded wait at shut-down.
+// phantom replies, the bounded wait at shut-down and the waits of the final
+// requests, each ending on its own call.
 #include "ActivityTestFixture.h"
 #include "core/server/resending/CHttpCodeRequestResendPolicy.h"
 #include "support/CTestUserSession.h"
+#include "support/DatabaseThreadHold.h"
 #include "support/LogCapture.h"
 #include "tracking/activity/FinalRequests.h"
 
@@ -501,6 +503,75 @@ private slots:
             QVERIFY2(elapsed >= 3000 && elapsed < 20000, qPrintable(QString::number(elapsed)));
         if (pending == 2)
             QCOMPARE(created.size(), 1);   // handled before the wait ended
+    }
+
+    // Each wait for the final requests ends on its own call's return or its
+    // own time-out: not on another wait's call, nor on a stray done(), and
+    // never once its context is gone. The database thread is held so that
+    // the calls run when the test lets them.
+    void finalRequestWaitsAreTheirOwn()
+    {
+        m_f->moveToDatabaseThread();
+        struct SWait
+        {
+            QObject context;
+            bool ended = false;
+        };
+        const auto start = [this](SWait& wait, PN::Tracking::EFinalRequestsOccasion occasion, int timeoutMs) {
+            PN::Tracking::finishFinalActivityRequests(
+                m_f->dispatcher.get(), occasion, &wait.context, [&wait] { wait.ended = true; }, timeoutMs);
+        };
+        using PN::Tracking::EFinalRequestsOccasion;
+        LogCapture log;
+
+        // A quit's wait begins while a sign-out's waits: the sign-out's call
+        // returns first (it is first in line) and must not end the quit's.
+        CDatabaseThreadHold first(*m_f->database);
+        QVERIFY(first.waitUntilHeld());
+        SWait signOut;
+        start(signOut, EFinalRequestsOccasion::SignOut, 20000);
+        CDatabaseThreadHold between(*m_f->database);
+        SWait quit;
+        start(quit, EFinalRequestsOccasion::Quit, 20000);
+        // A done() that no call of this wait's emitted changes nothing.
+        emit m_f->dispatcher->done();
+        QCoreApplication::processEvents();
+        QVERIFY(!signOut.ended && !quit.ended);
+        first.release();
+        QTRY_VERIFY_WITH_TIMEOUT(signOut.ended, 20000);
+        QVERIFY(between.waitUntilHeld());
+        QCoreApplication::processEvents();
+        QVERIFY(!quit.ended);
+        QCOMPARE(log.count(QStringLiteral("Final requests done before the sign-out")), 1);
+        between.release();
+        QTRY_VERIFY_WITH_TIMEOUT(quit.ended, 20000);
+        QCOMPARE(log.count(QStringLiteral("All done")), 1);
+
+        // A wait whose context goes first runs nothing: neither at its
+        // time-out, which passes before the later wait's, nor when its call
+        // returns, before the last wait's call does.
+        CDatabaseThreadHold held(*m_f->database);
+        QVERIFY(held.waitUntilHeld());
+        bool goneRan = false;
+        auto gone = std::make_unique<QObject>();
+        PN::Tracking::finishFinalActivityRequests(
+            m_f->dispatcher.get(), EFinalRequestsOccasion::Quit, gone.get(), [&goneRan] { goneRan = true; }, 50);
+        gone.reset();
+        SWait timedOut;
+        start(timedOut, EFinalRequestsOccasion::Quit, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(timedOut.ended, 20000);
+        QCOMPARE(log.count(QStringLiteral("The final requests did not finish within 200 ms at quit: the database "
+                                          "thread had not reached them, still busy with earlier work")),
+                 1);
+        held.release();
+        SWait last;
+        start(last, EFinalRequestsOccasion::Quit, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(last.ended, 20000);
+        QVERIFY(!goneRan);
+        QCOMPARE(log.count(QStringLiteral("All done")), 2);
+        QCOMPARE(log.count(QStringLiteral("The final requests did not finish within 50 ms at quit: the database "
+                                          "thread had not reached them, still busy with earlier work")),
+                 0);
     }
 };
 
