@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QSvgWidget>
 #include <QUrl>
@@ -83,7 +84,12 @@ CLoginDialog::CLoginDialog(const Deps& deps)
     m_progressBar->setGraphicsEffect(m_progressEffect);
 
     auto user = m_deps.get<CUser>();
-    connect(user.get(), &CUser::signedIn, this, [this] { close(); });
+    // The password has served its sign-in: a sign-out later brings the window
+    // back without it.
+    connect(user.get(), &CUser::signedIn, this, [this] {
+        forgetPasswords();
+        close();
+    });
     connect(user.get(), &CUser::getUserInfoInProgressChanged, this, &CLoginDialog::setLoadingState);
     connect(user.get(), &CUser::authenticationProgressChanged, this, &CLoginDialog::setLoadingState);
     connect(m_deps.get<CAbstractApiServerCommunicator>().get(), &CAbstractApiServerCommunicator::requestFinished,
@@ -242,6 +248,15 @@ void CLoginDialog::show()
         m_regularEmail->focusEdit();
 }
 
+void CLoginDialog::showEvent(QShowEvent* event)
+{
+    // A message that came while the window was hidden (a request of the
+    // session, a sign-in given up) answers nothing it is shown for now.
+    if (!event->spontaneous())
+        m_notificationPanel->hideNow();
+    CBasicWindowQt::showEvent(event);
+}
+
 void CLoginDialog::close()
 {
     setReloginReason(0);
@@ -305,6 +320,15 @@ void CLoginDialog::setTypedEmail(const QString& email)
     m_regularEmail->setText(email);
 }
 
+void CLoginDialog::forgetPasswords()
+{
+    // setText, not clear(): clear() keeps the removed characters in the edit's
+    // undo history.
+    m_regularPassword->setText(QString());
+    if (m_reloginPassword)
+        m_reloginPassword->setText(QString());
+}
+
 void CLoginDialog::signIn()
 {
     m_notificationPanel->hideNow();
@@ -337,7 +361,10 @@ void CLoginDialog::onRequestFinished(uint, std::shared_ptr<const SApiRequestResu
     if (!result)
         return;
     QString message;
-    if (const auto* login = dynamic_cast<const SLoginResult*>(result.get()); login && result->requestType == Login)
+    // A sign-in that succeeded is the session's to announce; this window
+    // closes once the session opens.
+    if (const auto* login = dynamic_cast<const SLoginResult*>(result.get());
+        login && result->requestType == Login && !result->success)
         message = login->message;
     else if (const auto* user = dynamic_cast<const SGetUserResult*>(result.get()); user && !result->success)
         message = user->message;

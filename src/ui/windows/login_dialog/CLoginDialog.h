@@ -53,10 +53,13 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ensureReloginPage();
+    // Empties the password edits of both pages.
+    void forgetPasswords();
     QWidget* buildReloginPage();
     QWidget* buildRegularPage();
     void connectEdits(CLoginLineEdit* email, CLoginLineEdit* password, QPushButton* signInButton);

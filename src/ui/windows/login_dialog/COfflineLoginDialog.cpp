@@ -88,7 +88,12 @@ COfflineLoginDialog::COfflineLoginDialog(const Deps& deps)
     m_signIn->setFocus(Qt::OtherFocusReason);
 
     auto user = m_deps.get<CUser>();
-    connect(user.get(), &CUser::signedIn, this, [this] { close(); });
+    // The password has served its sign-in; setText, not clear(), which keeps
+    // the removed characters in the edit's undo history.
+    connect(user.get(), &CUser::signedIn, this, [this] {
+        m_password->setText(QString());
+        close();
+    });
     connect(m_emails, &CLoginDropDownList::currentTextChanged, this, &COfflineLoginDialog::updateSignInButton);
     connect(m_password, &CLoginLineEdit::textChanged, this, &COfflineLoginDialog::updateSignInButton);
     connect(m_password, &CLoginLineEdit::editingFinished, this, [this] {

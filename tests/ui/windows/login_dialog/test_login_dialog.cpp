@@ -1,5 +1,6 @@
 // The login dialog through its real widgets, with the real CUser against the
 // fake API server.
+#include "core/server/CGetUserRequest.h"
 #include "core/settings/SettingIds.h"
 #include "support/LogCapture.h"
 #include "support/RecordingUsageTracker.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSequentialAnimationGroup>
 #include <QUrlQuery>
 
 using namespace PN::Test;
@@ -35,6 +37,10 @@ private slots:
     void loginOutcomes();
     void rememberMeAndLinks();
     void reloginSendsTheFullAddress();
+    void signInLeavesNoPasswordBehind_data();
+    void signInLeavesNoPasswordBehind();
+    void windowShownAfterSignOutShowsNoOldMessage_data();
+    void windowShownAfterSignOutShowsNoOldMessage();
 
 private:
     // Pixels of the palette's green family in what the widget shows.
@@ -54,13 +60,23 @@ private:
         return m_dialog->findChild<CLoginLineEdit*>(QLatin1StringView(name))->findChild<QLineEdit*>();
     }
     QPushButton* button(const char* name) { return m_dialog->findChild<QPushButton*>(QLatin1StringView(name)); }
+    CNotificationPanel* panel()
+    {
+        return dynamic_cast<CNotificationPanel*>(m_dialog->findChild<QFrame*>(QStringLiteral("CNotificationPanel")));
+    }
     QStringList shownErrors()
     {
         // The panel slides down over the page while it shows a message.
-        auto* panel = dynamic_cast<CNotificationPanel*>(m_dialog->findChild<QFrame*>(QStringLiteral("CNotificationPanel")));
-        if (!panel || panel->height() == 0 || panel->y() < 0)
+        if (!panel() || panel()->height() == 0 || panel()->y() < 0)
             return {};
-        return {panel->c_message->text()};
+        return {panel()->c_message->text()};
+    }
+    // The message shown, or on its way in or out; empty for none.
+    QString raisedError()
+    {
+        if (panel() && panel()->animationGroup()->state() == QAbstractAnimation::Running)
+            return panel()->c_message->text();
+        return shownErrors().value(0);
     }
     QString sentEmail()
     {
@@ -73,6 +89,14 @@ private:
             : QJsonDocument::fromJson(post.body).object().value(QStringLiteral("email")).toString();
     }
     bool busy() { return !m_dialog->findChild<QFrame*>(QStringLiteral("root"))->isEnabled(); }
+    // Signs out and shows the window again, as the GUI manager does then.
+    void signOutAndShow()
+    {
+        m_fixture->user->logout();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->user->isAuthenticated() && !m_fixture->user->isLogoutInProgress(), 20000);
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    }
 
     std::unique_ptr<UserFixture> m_fixture;
     std::shared_ptr<RecordingUsageTracker> m_tracker;
@@ -172,8 +196,7 @@ void TestLoginDialog::loginOutcomes()
         QTRY_COMPARE(shownErrors(), QStringList{shown});
     // The strip speaks in the windows' font, not the desktop's.
     if (!shown.isEmpty()) {
-        auto* panel = dynamic_cast<CNotificationPanel*>(m_dialog->findChild<QFrame*>(QStringLiteral("CNotificationPanel")));
-        QCOMPARE(QFontInfo(panel->c_message->font()).family(), QStringLiteral("Roboto"));
+        QCOMPARE(QFontInfo(panel()->c_message->font()).family(), QStringLiteral("Roboto"));
     }
     // The password can be retyped at once.
     QTRY_VERIFY(edit("m_regularPassword")->hasFocus());
@@ -243,6 +266,115 @@ void TestLoginDialog::reloginSendsTheFullAddress()
     // Signing in closed the dialog and brought the regular page back.
     QCOMPARE(m_dialog->reloginReason(), 0);
     QTRY_VERIFY(!explanation->isVisible());
+}
+
+void TestLoginDialog::signInLeavesNoPasswordBehind_data()
+{
+    QTest::addColumn<bool>("relogin");
+    QTest::newRow("regular page") << false;
+    QTest::newRow("re-login page") << true;
+}
+
+// The password typed for a sign-in goes with it: neither page's edit keeps it
+// (nor its undo history), so the window shown after the sign-out has nothing
+// that Return or "Sign In" could send again.
+void TestLoginDialog::signInLeavesNoPasswordBehind()
+{
+    QFETCH(bool, relogin);
+    const QString ann = QStringLiteral("ann@example.com");
+    QLineEdit* password = edit("m_regularPassword");
+    QTest::keyClicks(edit("m_regularEmail"), ann);
+    if (relogin) {
+        // A session of Ann's before, so that the re-login page offers her address.
+        QVERIFY(m_fixture->signIn(ann, QStringLiteral("secret")));
+        signOutAndShow();
+        m_dialog->setReloginReason(2);
+        password = edit("c_password");
+        QTRY_VERIFY(password->isVisible());
+    }
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    QSignalSpy signedIn(m_fixture->user.get(), &CUser::signedIn);
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, 20000);
+    QTRY_VERIFY(!m_dialog->QWidget::isVisible());
+
+    int passwordEdits = 0;
+    for (const char* name : {"m_regularPassword", "c_password"}) {
+        auto* field = m_dialog->findChild<CLoginLineEdit*>(QLatin1StringView(name));
+        if (!field)
+            continue;
+        ++passwordEdits;
+        QLineEdit* line = field->findChild<QLineEdit*>();
+        QVERIFY2(line->text().isEmpty(), name);
+        // Undo is off while the text is hidden; shown, it must bring nothing back.
+        line->setEchoMode(QLineEdit::Normal);
+        line->undo();
+        QVERIFY2(line->text().isEmpty(), name);
+        line->setEchoMode(QLineEdit::Password);
+    }
+    QCOMPARE(passwordEdits, relogin ? 2 : 1);
+
+    const qsizetype posts = m_fixture->server.requests("POST", QStringLiteral("/sessions")).size();
+    signOutAndShow();
+    // The regular page, with the address kept and no password.
+    QCOMPARE(edit("m_regularEmail")->text(), ann);
+    QVERIFY(edit("m_regularPassword")->isVisible());
+    QVERIFY(edit("m_regularPassword")->text().isEmpty());
+    QVERIFY(!button("c_signIn")->isEnabled());
+    QTest::keyClick(edit("m_regularPassword"), Qt::Key_Return);
+    // A sign-in would be under way at once.
+    QVERIFY(!m_fixture->user->isAuthenticationInProgress());
+    QCOMPARE(m_fixture->server.requests("POST", QStringLiteral("/sessions")).size(), posts);
+}
+
+void TestLoginDialog::windowShownAfterSignOutShowsNoOldMessage_data()
+{
+    QTest::addColumn<bool>("typedSignIn");
+    QTest::newRow("after a typed sign-in") << true;
+    QTest::newRow("after a failed user-info request while signed in") << false;
+}
+
+// The strip speaks of the window's present use only: a sign-in that succeeded
+// shows no error, and what a request of the session raised while the window
+// was hidden (a sync's user-info request refused with 500) is not shown when
+// the window comes back after the sign-out.
+void TestLoginDialog::windowShownAfterSignOutShowsNoOldMessage()
+{
+    QFETCH(bool, typedSignIn);
+    const QString ann = QStringLiteral("ann@example.com");
+    if (typedSignIn) {
+        // What the window shows once it has taken the sign-in's answer.
+        QString shownAtAnswer = QStringLiteral("(no answer)");
+        QObject context;
+        connect(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::requestFinished, &context,
+                [&](uint, const std::shared_ptr<const PN::Server::Request::SApiRequestResult>& result) {
+                    if (result && result->requestType == PN::Server::Request::Login)
+                        shownAtAnswer = raisedError();
+                });
+        QTest::keyClicks(edit("m_regularEmail"), ann);
+        QTest::keyClicks(edit("m_regularPassword"), QStringLiteral("secret"));
+        QSignalSpy signedIn(m_fixture->user.get(), &CUser::signedIn);
+        QTest::keyClick(edit("m_regularPassword"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, 20000);
+        QCOMPARE(shownAtAnswer, QString());
+    } else {
+        QVERIFY(m_fixture->signIn(ann, QStringLiteral("secret")));
+        QTRY_VERIFY(!m_dialog->QWidget::isVisible());
+        m_fixture->server.setReply("GET", QStringLiteral("/users/me"), SScriptedReply::respond(500, "{}"));
+        bool refused = false;
+        QObject context;
+        connect(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::requestFinished, &context,
+                [&](uint, const std::shared_ptr<const PN::Server::Request::SApiRequestResult>& result) {
+                    refused = refused
+                        || (result && result->requestType == PN::Server::Request::GetUser && result->responseCode == 500);
+                });
+        // As the "Force sync" command asks.
+        m_fixture->communicator->sendRequest(new CGetUserRequest, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(refused, 20000);
+        QVERIFY(m_fixture->user->isAuthenticated());
+    }
+    signOutAndShow();
+    QCOMPARE(raisedError(), QString());
 }
 
 QTEST_MAIN(TestLoginDialog)

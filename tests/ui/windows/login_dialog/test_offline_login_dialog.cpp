@@ -172,6 +172,8 @@ void TestOfflineLoginDialog::signsInWithThePasswordOfTheLastOnlineSignIn()
     QTRY_COMPARE(signedIn.size(), 1);
     QVERIFY(m_fixture->user->isOffline());
     QTRY_VERIFY(!m_dialog->QWidget::isVisible());
+    // The password went with its sign-in: the closed window does not keep it.
+    QVERIFY(password()->text().isEmpty());
 }
 
 QTEST_MAIN(TestOfflineLoginDialog)
