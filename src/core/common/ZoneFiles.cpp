@@ -9,15 +9,16 @@
 #include <QMutex>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-const QString kZoneInfo = QStringLiteral("/usr/share/zoneinfo");
+constexpr QLatin1StringView kZoneInfo("/usr/share/zoneinfo");
 // A zone directory holds about 2,000 files; the search stops well beyond.
 constexpr int kMaxFilesSearched = 10000;
 // Zone files are a few kilobytes; anything far larger is no zone data.
@@ -27,18 +28,61 @@ constexpr int kMaxLinkSteps = 40;
 
 // Which file a path stands for, and its state: the link itself and what it
 // leads to, so that a replaced link or a rewritten file is seen.
-using FileIdentity = std::array<qint64, 9>;
+struct SFileIdentity
+{
+    qint64 linkDevice = 0;
+    qint64 linkInode = 0;
+    qint64 linkModifiedSeconds = 0;
+    qint64 linkModifiedNanoseconds = 0;
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 type = 0; // the S_IFMT bits of the mode
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
 
-std::optional<FileIdentity> identify(const QString& path)
+    bool operator==(const SFileIdentity&) const = default;
+};
+
+std::optional<SFileIdentity> identify(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat link = {};
     struct stat file = {};
     if (::lstat(name.constData(), &link) != 0 || ::stat(name.constData(), &file) != 0)
         return std::nullopt;
-    return FileIdentity{qint64(link.st_dev), qint64(link.st_ino), qint64(link.st_mtim.tv_sec),
-                        qint64(link.st_mtim.tv_nsec), qint64(file.st_dev), qint64(file.st_ino),
-                        qint64(file.st_size), qint64(file.st_mtim.tv_sec), qint64(file.st_mtim.tv_nsec)};
+    return SFileIdentity{.linkDevice = qint64(link.st_dev),
+                         .linkInode = qint64(link.st_ino),
+                         .linkModifiedSeconds = qint64(link.st_mtim.tv_sec),
+                         .linkModifiedNanoseconds = qint64(link.st_mtim.tv_nsec),
+                         .device = qint64(file.st_dev),
+                         .inode = qint64(file.st_ino),
+                         .type = qint64(file.st_mode & S_IFMT),
+                         .size = qint64(file.st_size),
+                         .modifiedSeconds = qint64(file.st_mtim.tv_sec),
+                         .modifiedNanoseconds = qint64(file.st_mtim.tv_nsec)};
+}
+
+// The file's bytes where it is still a regular file of at most a zone file's
+// size when opened; the open never waits (the file may have been replaced by
+// a FIFO since it was looked at), the read stops one byte past the limit.
+std::optional<QByteArray> readZoneFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size > kMaxZoneFileSize)
+        return std::nullopt;
+    QByteArray data = file.read(kMaxZoneFileSize + 1);
+    if (data.size() > kMaxZoneFileSize)
+        return std::nullopt;
+    return data;
 }
 
 QTimeZone namedZone(const QString& name)
@@ -64,11 +108,8 @@ QString nameFromLinks(const QString& path)
 // zone Qt lists (a region/city) comes first, then the shortest name.
 QString nameFromData(const QString& path)
 {
-    QFile file(path);
-    if (file.size() > kMaxZoneFileSize || !file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray data = file.readAll();
-    if (!data.startsWith("TZif"))
+    const std::optional<QByteArray> data = readZoneFile(path);
+    if (!data || !data->startsWith("TZif"))
         return QString();
 
     const QDir root(kZoneInfo);
@@ -77,10 +118,7 @@ QString nameFromData(const QString& path)
     int searched = 0;
     for (; it.hasNext() && searched < kMaxFilesSearched; ++searched) {
         it.next();
-        if (it.fileInfo().size() != data.size())
-            continue;
-        QFile candidate(it.filePath());
-        if (candidate.open(QIODevice::ReadOnly) && candidate.readAll() == data)
+        if (it.fileInfo().size() == data->size() && readZoneFile(it.filePath()) == data)
             matches.append(root.relativeFilePath(it.filePath()));
     }
     if (it.hasNext())
@@ -98,8 +136,20 @@ QString nameFromData(const QString& path)
     return QString();
 }
 
-QTimeZone resolve(const QString& path)
+// Only a regular file of a zone file's size is read: a device may never end
+// (/dev/zero) and opening a FIFO waits for a writer.
+QTimeZone resolve(const QString& path, const SFileIdentity& identity)
 {
+    if (identity.type != S_IFREG || identity.size > kMaxZoneFileSize) {
+        const QString what = identity.type != S_IFREG
+                                 ? QStringLiteral("is no regular file (a device, a FIFO or a directory)")
+                                 : QStringLiteral("holds %1 bytes, more than a zone file's %2")
+                                       .arg(identity.size)
+                                       .arg(kMaxZoneFileSize);
+        logWarning(QStringLiteral("Time zone file %1 %2: times carry their UTC offset instead of a zone name")
+                       .arg(path, what));
+        return QTimeZone();
+    }
     const QTimeZone linked = namedZone(nameFromLinks(path));
     if (linked.isValid()) {
         logInfo(QStringLiteral("Time zone file %1 names the zone %2").arg(path, QString::fromUtf8(linked.id())));
@@ -118,9 +168,23 @@ QTimeZone resolve(const QString& path)
 
 struct SKnownFile
 {
-    std::optional<FileIdentity> identity;
+    std::optional<SFileIdentity> identity;
     QTimeZone zone;
 };
+
+struct SKnownFiles
+{
+    QMutex mutex;
+    QHash<QString, SKnownFile> files;
+};
+
+// Never destroyed: a thread left running at exit (the database's) may still
+// read a zoned time while the statics are destroyed.
+SKnownFiles& knownFiles()
+{
+    static auto* const known = new SKnownFiles();
+    return *known;
+}
 
 } // namespace
 
@@ -133,22 +197,20 @@ bool isZoneFilePath(const QByteArray& id)
 
 QTimeZone zoneOfFile(const QString& path)
 {
-    static QMutex mutex;
-    static QHash<QString, SKnownFile> known;
-
-    const std::optional<FileIdentity> identity = identify(path);
+    SKnownFiles& known = knownFiles();
+    const std::optional<SFileIdentity> identity = identify(path);
     {
-        QMutexLocker lock(&mutex);
-        const auto it = known.constFind(path);
-        if (it != known.cend() && it->identity == identity)
+        QMutexLocker lock(&known.mutex);
+        const auto it = known.files.constFind(path);
+        if (it != known.files.cend() && it->identity == identity)
             return it->zone;
     }
     // Two threads may both search once; they find the same zone.
-    const QTimeZone zone = identity ? resolve(path) : QTimeZone();
+    const QTimeZone zone = identity ? resolve(path, *identity) : QTimeZone();
     if (!identity)
         logWarning(QStringLiteral("Time zone file %1 cannot be read: times carry their UTC offset").arg(path));
-    QMutexLocker lock(&mutex);
-    known.insert(path, {identity, zone});
+    QMutexLocker lock(&known.mutex);
+    known.files.insert(path, {identity, zone});
     return zone;
 }
 

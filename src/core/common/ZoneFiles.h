@@ -2,7 +2,8 @@
 // The system's zone may come as a zone file's path (TZ=":/path", or Qt's id
 // for an /etc/localtime that is a copy rather than a link). Activities carry a region/city name, never a
 // path: the name is read from where the file links into a zone directory, or
-// from the zone under /usr/share/zoneinfo whose data the file holds.
+// from the zone under /usr/share/zoneinfo whose data the file holds. Only a
+// regular file of a zone file's size is read.
 #include <QString>
 #include <QTimeZone>
 
@@ -12,8 +13,9 @@ namespace Util {
 bool isZoneFilePath(const QByteArray& id);
 
 // The named zone the file at path stands for; invalid when none is found
-// (logged once per file). The answer is kept until the file changes, so
-// asking at every tick costs two stat calls.
+// (logged once per file), at once for a device, a FIFO or a directory. The
+// answer is kept until the file changes, so asking at every tick costs two
+// stat calls. Safe from any thread, also while the process exits.
 QTimeZone zoneOfFile(const QString& path);
 
 } // namespace Util

@@ -2,6 +2,7 @@
 // of a zone file rather than a link (as some installers and containers leave
 // it): the program runs in a mount namespace of its own whose /etc is such a
 // copy. The create sends the zone's region/city name, never the file's path.
+// And with TZ naming a file that is no zone file at all: the UTC offset.
 #include "support/PrivateEtc.h"
 #include "tracking/manager/TrackedProgram.h"
 
@@ -69,6 +70,26 @@ private slots:
         // The instant's offset is Kolkata's, whichever way the zone was named.
         QCOMPARE(sent.start.offsetFromUtc(), 19800);
         QCOMPARE(sent.utcOffset, QStringLiteral("5.5"));
+    }
+
+    // A "zone file" without end: the program starts and sends the offset id,
+    // as for any zone it cannot name.
+    void endlessZoneFileGivesOffset()
+    {
+        TrackedProgram program;
+        if (QTest::currentTestFailed())
+            return;
+        program.runner.setEnvironment(QStringLiteral("TZ"), QStringLiteral(":/dev/zero"));
+        QVERIFY(program.startTracking());
+        QVERIFY(program.server.waitForRequests("POST", Creates, 1, 30000));
+        QVERIFY(program.stopTracking());
+        QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(1), 90000);
+        QCOMPARE(program.quit().exitCode, 0);
+
+        const SServerTimes sent = program.serverActivities().first();
+        QCOMPARE(sent.timeZone, QStringLiteral("UTC"));
+        QCOMPARE(sent.utcOffset, QStringLiteral("0"));
+        QVERIFY(program.logText().contains("Time zone file /dev/zero"));
     }
 };
 

@@ -1,17 +1,26 @@
 // The zone that times are made in and sent with when the system gives its
 // zone as a file's path: the region/city name the file links to or whose data
 // it holds, never the path; the UTC offset where no zone matches.
+#include "core/common/ZoneFiles.h"
 #include "core/common/ZonedTime.h"
 #include "core/logging/Log.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +36,31 @@ bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// Lets an open of a FIFO that waits for a writer return.
+void releaseFifo(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// The id of Util::zoneOfFile(path), asked on a thread of its own so that a
+// call that blocks or reads without end fails the test instead of hanging it;
+// nothing when no answer came in time.
+std::optional<QByteArray> zoneIdOfFileWithin(const QString& path, int ms)
+{
+    const auto id = std::make_shared<QByteArray>();
+    std::unique_ptr<QThread> thread(QThread::create([id, path] { *id = Util::zoneOfFile(path).id(); }));
+    thread->start();
+    if (QTest::qWaitFor([&thread] { return thread->isFinished(); }, ms))
+        return *id;
+    releaseFifo(path);
+    // A read without end cannot be stopped: that thread is left to the process's exit.
+    if (!thread->wait(QDeadlineTimer(ms)))
+        (void)thread.release();
+    return std::nullopt;
 }
 
 } // namespace
@@ -62,6 +96,13 @@ private slots:
         QByteArray altered = fileData(ZoneInfo + QStringLiteral("Asia/Kolkata"));
         QVERIFY(altered.contains("IST"));
         QVERIFY(writeFile(path("altered"), altered.replace("IST", "XST")));
+
+        // Files that hold no zone data one can read to its end, or that block an open.
+        QVERIFY(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("link-to-zero")));
+        QVERIFY(QDir().mkdir(path("directory")));
+        QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Asia/Kolkata"), path("large")));
+        QVERIFY(QFile::resize(path("large"), 64 << 20));
     }
 
     void cleanup()
@@ -117,6 +158,29 @@ private slots:
         // A value in local time (a manual entry's start) is sent with the same name.
         QCOMPARE(Util::zoneId(QDateTime::currentDateTime()), id);
         QCOMPARE(Util::zoneId(now), id);
+    }
+
+    void zoneOfUnusualFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("expected"); // empty: no zone named
+        QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray();
+        QTest::newRow("a FIFO") << path("fifo") << QByteArray();
+        QTest::newRow("a link to /dev/zero") << path("link-to-zero") << QByteArray();
+        QTest::newRow("a directory") << path("directory") << QByteArray();
+        QTest::newRow("zone data followed by 64 MiB") << path("large") << QByteArray();
+    }
+
+    // No zone from a file that is no regular zone-sized file, and at once: a
+    // FIFO must not block, /dev/zero must not be read to its end.
+    void zoneOfUnusualFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, expected);
+
+        const std::optional<QByteArray> id = zoneIdOfFileWithin(file, 10000);
+        QVERIFY2(id, "the call did not return");
+        QCOMPARE(*id, expected);
     }
 
     void fileSearchedOnceUntilItChanges()
