@@ -114,6 +114,29 @@ public:
         return rows;
     }
 
+    // The activity rows whose latest state the server has not confirmed; -1
+    // when the database could not be read. Read once the program is gone: it
+    // holds the file locked while it runs.
+    int unsyncedRows() const
+    {
+        int count = -1;
+        const QString name = QStringLiteral("tracked_program_unsynced_%1").arg(quintptr(this));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1_activity\" "
+                                              "WHERE IFNULL(lastSynced, 0) < lastChanged")
+                                   .arg(Email))
+                    && query.next())
+                    count = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return count;
+    }
+
     // Every activity of the server once it has an end, in the order created.
     QList<SServerTimes> serverActivities() const
     {

@@ -6,19 +6,12 @@
 // split as in any session, and what is stored and sent adds up to the time
 // tracked.
 #include "TrackedProgram.h"
-#include "core/common/Helpers.h"
 #include "core/settings/CSecretServiceStore.h"
 #include "core/user/PasswordHash.h"
 #include "support/FakeWallClock.h"
-#include "support/RecordingUsageTracker.h"
-#include "support/UserFixture.h"
-#include "ui/widgets/CLoginLineEdit.h"
-#include "ui/windows/ProgramWindows.h"
-#include "ui/windows/login_dialog/CLoginDialog.h"
+#include "support/ReloginPage.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QSqlError>
 
 using namespace PN::Test;
@@ -29,22 +22,8 @@ namespace {
 const QString Password = QStringLiteral("pw");
 const QString TrackRoute = QStringLiteral("/activities/:activity_id/track");
 const QSize OfflineLoginSize(336, 430);
-const QSize LoginSize(338, 433);
 
 enum class EReload { SessionConfirmed, ReloginAfterRefusal };
-
-// Types the text and Return into the window once it holds the X focus: keys
-// sent while another window had it would never reach the program.
-bool typeInto(const SProgramWindow& window, const QString& text)
-{
-    if (!QTest::qWaitFor([&window] { return ProgramWindows::focusedWindow() == window.id; }, 10000)) {
-        qWarning("the X focus is on window \"%s\", not on %s", qPrintable(ProgramWindows::focusedWindow()), qPrintable(window.id));
-        return false;
-    }
-    ProgramWindows::type(text);
-    ProgramWindows::keys({QStringLiteral("Return")});
-    return true;
-}
 
 // The secret store's entry of the user's session token.
 QString tokenEntry()
@@ -125,29 +104,13 @@ class TestProgramSessionReload : public QObject
     Q_OBJECT
 
 private:
-    // The centre of the re-login page's password edit, measured on the same
-    // dialog built here with the program's fonts and style sheets.
     QPoint m_reloginPassword;
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(FakeWallClock::isInstalled(), "libfaketime is not installed (scripts/install-deps)");
-        QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
-        for (const char* font : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Light.ttf", ":/fonts/Lato-Regular.ttf"})
-            QFontDatabase::addApplicationFont(QString::fromLatin1(font));
-        qApp->setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
-        UserFixture user;
-        user.createUser();
-        CLoginDialog login(CLoginDialog::Deps(user.user, user.settings, user.communicator,
-                                              std::make_shared<RecordingUsageTracker>()));
-        login.setReloginReason(1);
-        login.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&login));
-        QCOMPARE(login.size(), LoginSize);
-        auto* password = login.findChild<CLoginLineEdit*>(QStringLiteral("c_password"));
-        QVERIFY(password && password->isVisible());
-        m_reloginPassword = password->mapTo(&login, password->rect().center());
+        measureReloginPassword(&m_reloginPassword);
     }
 
     void clockMovesAfterTheReload_data()
@@ -197,7 +160,7 @@ private slots:
         QVERIFY(program.runner.waitForLog("Application is online", 60000));
         if (reload == EReload::ReloginAfterRefusal) {
             QVERIFY(program.runner.waitForLog("Failed to log in (not authorized)", 30000));
-            const SProgramWindow login = windows.waitAndFocus(LoginSize);
+            const SProgramWindow login = windows.waitAndFocus(LoginDialogSize);
             QVERIFY2(login.isValid(), "the re-login page is not shown");
             ProgramWindows::click(login, m_reloginPassword);
             QVERIFY(typeInto(login, Password));

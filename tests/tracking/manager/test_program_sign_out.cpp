@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QUrlQuery>
-#include <QUuid>
 
 using namespace PN::Test;
 
@@ -51,26 +50,6 @@ QDateTime updatedEnd(const TrackedProgram& program)
         return {};
     return QDateTime::fromString(FakeApiBackend::field(activities.first().lastUpdate, QStringLiteral("end_time")),
                                  Qt::ISODate);
-}
-
-// The activity rows whose latest state the server has not confirmed.
-int unsyncedRows(const TrackedProgram& program)
-{
-    int count = -1;
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(program.runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1_activity\" WHERE IFNULL(lastSynced, 0) < lastChanged")
-                               .arg(TrackedProgram::Email))
-                && query.next())
-                count = query.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return count;
 }
 
 } // namespace
@@ -173,11 +152,11 @@ private slots:
             const qint64 sentEnd = updatedEnd(program).toMSecsSinceEpoch();
             QVERIFY2(qAbs(sentEnd - stored.first().end) < 1000,
                      qPrintable(QStringLiteral("sent end %1, stored end %2").arg(sentEnd).arg(stored.first().end)));
-            QCOMPARE(unsyncedRows(program), 0);
+            QCOMPARE(program.unsyncedRows(), 0);
         } else {
             // Not confirmed: the row is sent again at the next sign-in.
             QVERIFY(!updatedEnd(program).isValid());
-            QCOMPARE(unsyncedRows(program), 1);
+            QCOMPARE(program.unsyncedRows(), 1);
         }
     }
 };
