@@ -37,13 +37,18 @@ public:
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
+    // The visible windows of the process now.
+    QStringList visibleIds() const
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(m_pid), QStringLiteral("--name"), QStringLiteral(".*")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     // The visible window of the process with this size, if there is one now.
     SProgramWindow find(QSize size) const
     {
-        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                         QString::number(m_pid), QStringLiteral("--name"), QStringLiteral(".*")})
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
+        for (const QString& id : visibleIds()) {
             const QRect geometry = geometryOf(id);
             if (geometry.size() == size)
                 return {id, geometry};
@@ -56,6 +61,22 @@ public:
     {
         SProgramWindow window;
         (void)QTest::qWaitFor([&] { return (window = find(size)).isValid(); }, timeoutMs);
+        if (window.isValid())
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id});
+        return window;
+    }
+
+    // A visible window of the process that is none of these, once there is
+    // one, with the keyboard; invalid when none came.
+    SProgramWindow waitForNewAndFocus(const QStringList& known, int timeoutMs = 30000) const
+    {
+        SProgramWindow window;
+        (void)QTest::qWaitFor([&] {
+            for (const QString& id : visibleIds())
+                if (!known.contains(id))
+                    window = {id, geometryOf(id)};
+            return window.isValid();
+        }, timeoutMs);
         if (window.isValid())
             xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id});
         return window;
