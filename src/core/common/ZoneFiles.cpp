@@ -85,17 +85,42 @@ std::optional<QByteArray> readZoneFile(const QString& path)
     return data;
 }
 
+// The zone directory: TZDIR where set, as the C library and Qt read it.
+QString zoneDirectory()
+{
+    const QString set = qEnvironmentVariable("TZDIR");
+    return set.isEmpty() ? QString(kZoneInfo) : QDir::cleanPath(QDir(set).absolutePath());
+}
+
 QTimeZone namedZone(const QString& name)
 {
     return name.isEmpty() ? QTimeZone() : QTimeZone(name.toUtf8());
 }
 
-// The part after "zoneinfo/" of the path or of a link on the way from it.
-QString nameFromLinks(const QString& path)
+// posix/ holds the zones of the top level again, right/ the same rules
+// counting leap seconds: the plain name is the zone's own.
+QString canonicalName(const QString& name)
 {
+    for (const QLatin1StringView flavour : {QLatin1StringView("posix/"), QLatin1StringView("right/")}) {
+        if (name.startsWith(flavour)) {
+            const QString plain = name.mid(flavour.size());
+            if (namedZone(plain).isValid())
+                return plain;
+        }
+    }
+    return name;
+}
+
+// The part after the zone directory or "zoneinfo/" of the path or of a link
+// on the way from it.
+QString nameFromLinks(const QString& path, const QString& zoneDir)
+{
+    const QString zoneDirPrefix = zoneDir + QLatin1Char('/');
     const QLatin1StringView zoneInfo("/zoneinfo/");
     QString current = path;
     for (int step = 0; step < kMaxLinkSteps && !current.isEmpty(); ++step) {
+        if (current.startsWith(zoneDirPrefix))
+            return current.mid(zoneDirPrefix.size());
         const qsizetype at = current.indexOf(zoneInfo);
         if (at >= 0)
             return current.mid(at + zoneInfo.size());
@@ -106,23 +131,23 @@ QString nameFromLinks(const QString& path)
 
 // The installed zone whose file holds the same data. Where several do, a
 // zone Qt lists (a region/city) comes first, then the shortest name.
-QString nameFromData(const QString& path)
+QString nameFromData(const QString& path, const QString& zoneDir)
 {
     const std::optional<QByteArray> data = readZoneFile(path);
     if (!data || !data->startsWith("TZif"))
         return QString();
 
-    const QDir root(kZoneInfo);
+    const QDir root(zoneDir);
     QStringList matches;
-    QDirIterator it(kZoneInfo, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(zoneDir, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     int searched = 0;
     for (; it.hasNext() && searched < kMaxFilesSearched; ++searched) {
         it.next();
         if (it.fileInfo().size() == data->size() && readZoneFile(it.filePath()) == data)
-            matches.append(root.relativeFilePath(it.filePath()));
+            matches.append(canonicalName(root.relativeFilePath(it.filePath())));
     }
     if (it.hasNext())
-        logWarning(QStringLiteral("Time zone search stopped after %1 files of %2").arg(searched).arg(kZoneInfo));
+        logWarning(QStringLiteral("Time zone search stopped after %1 files of %2").arg(searched).arg(zoneDir));
 
     const QList<QByteArray> listed = QTimeZone::availableTimeZoneIds();
     const auto rank = [&listed](const QString& name) {
@@ -150,19 +175,20 @@ QTimeZone resolve(const QString& path, const SFileIdentity& identity)
                        .arg(path, what));
         return QTimeZone();
     }
-    const QTimeZone linked = namedZone(nameFromLinks(path));
+    const QString zoneDir = zoneDirectory();
+    const QTimeZone linked = namedZone(canonicalName(nameFromLinks(path, zoneDir)));
     if (linked.isValid()) {
         logInfo(QStringLiteral("Time zone file %1 names the zone %2").arg(path, QString::fromUtf8(linked.id())));
         return linked;
     }
-    const QTimeZone matched = namedZone(nameFromData(path));
+    const QTimeZone matched = namedZone(nameFromData(path, zoneDir));
     if (matched.isValid()) {
         logInfo(QStringLiteral("Time zone file %1 holds the zone %2").arg(path, QString::fromUtf8(matched.id())));
         return matched;
     }
     logWarning(QStringLiteral("Time zone file %1 is no link into a zone directory and matches no zone in %2: "
                               "times carry their UTC offset instead of a zone name")
-                   .arg(path, kZoneInfo));
+                   .arg(path, zoneDir));
     return QTimeZone();
 }
 

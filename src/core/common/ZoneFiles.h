@@ -2,8 +2,8 @@
 // The system's zone may come as a zone file's path (TZ=":/path", or Qt's id
 // for an /etc/localtime that is a copy rather than a link). Activities carry a region/city name, never a
 // path: the name is read from where the file links into a zone directory, or
-// from the zone under /usr/share/zoneinfo whose data the file holds. Only a
-// regular file of a zone file's size is read.
+// from the zone in the zone directory (TZDIR, else /usr/share/zoneinfo) whose
+// data the file holds. Only a regular file of a zone file's size is read.
 #include <QString>
 #include <QTimeZone>
 

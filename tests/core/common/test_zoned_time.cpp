@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -72,6 +73,8 @@ class TestZonedTime : public QObject
     QTemporaryDir m_dir;
     QByteArray m_savedZone;
     bool m_zoneWasSet = false;
+    QByteArray m_savedZoneDir;
+    bool m_zoneDirWasSet = false;
 
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
 
@@ -87,6 +90,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_savedZone = qgetenv("TZ");
         m_zoneWasSet = qEnvironmentVariableIsSet("TZ");
+        m_savedZoneDir = qgetenv("TZDIR");
+        m_zoneDirWasSet = qEnvironmentVariableIsSet("TZDIR");
         // A link of our own into the zone directory, and one to it by a relative name.
         QVERIFY(QFile::link(ZoneInfo + QStringLiteral("America/New_York"), path("link")));
         QVERIFY(QFile::link(QStringLiteral("link"), path("link-to-link")));
@@ -103,10 +108,25 @@ private slots:
         QVERIFY(QDir().mkdir(path("directory")));
         QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Asia/Kolkata"), path("large")));
         QVERIFY(QFile::resize(path("large"), 64 << 20));
+        // The same zone under the directories of the zone database's other flavours.
+        for (const char* flavour : {"posix", "right"}) {
+            const QString target = ZoneInfo + QLatin1String(flavour) + QStringLiteral("/Europe/Paris");
+            QVERIFY2(QFileInfo(target).isFile(), qPrintable(target));
+            QVERIFY(QFile::link(target, path(flavour)));
+        }
+        // A zone directory of one's own (TZDIR) holding zone data no installed zone holds.
+        QVERIFY(QDir().mkpath(path("zones/Asia")));
+        QVERIFY(QFile::copy(path("altered"), path("zones/Asia/Kolkata")));
+        QVERIFY(QFile::link(path("zones/Asia/Kolkata"), path("link-into-zones")));
+        QVERIFY(QFile::copy(path("altered"), path("copy-of-zones")));
     }
 
     void cleanup()
     {
+        if (m_zoneDirWasSet)
+            qputenv("TZDIR", m_savedZoneDir);
+        else
+            qunsetenv("TZDIR");
         if (m_zoneWasSet)
             qputenv("TZ", m_savedZone);
         else
@@ -163,20 +183,30 @@ private slots:
     void zoneOfUnusualFile_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("expected"); // empty: no zone named
-        QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray();
-        QTest::newRow("a FIFO") << path("fifo") << QByteArray();
-        QTest::newRow("a link to /dev/zero") << path("link-to-zero") << QByteArray();
-        QTest::newRow("a directory") << path("directory") << QByteArray();
-        QTest::newRow("zone data followed by 64 MiB") << path("large") << QByteArray();
+        QTest::addColumn<QByteArray>("zoneDirectory"); // TZDIR; empty: unset
+        QTest::addColumn<QByteArray>("expected");      // empty: no zone named
+        QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << QByteArray();
+        QTest::newRow("a FIFO") << path("fifo") << QByteArray() << QByteArray();
+        QTest::newRow("a link to /dev/zero") << path("link-to-zero") << QByteArray() << QByteArray();
+        QTest::newRow("a directory") << path("directory") << QByteArray() << QByteArray();
+        QTest::newRow("zone data followed by 64 MiB") << path("large") << QByteArray() << QByteArray();
+        QTest::newRow("a link into posix/") << path("posix") << QByteArray() << QByteArray("Europe/Paris");
+        QTest::newRow("a link into right/") << path("right") << QByteArray() << QByteArray("Europe/Paris");
+        const QByteArray zones = QFile::encodeName(path("zones"));
+        QTest::newRow("a link into TZDIR") << path("link-into-zones") << zones << QByteArray("Asia/Kolkata");
+        QTest::newRow("a copy of a zone in TZDIR") << path("copy-of-zones") << zones << QByteArray("Asia/Kolkata");
     }
 
     // No zone from a file that is no regular zone-sized file, and at once: a
-    // FIFO must not block, /dev/zero must not be read to its end.
+    // FIFO must not block, /dev/zero must not be read to its end. Links name
+    // the zone by its plain name, also under posix/, right/ or TZDIR.
     void zoneOfUnusualFile()
     {
         QFETCH(QString, file);
+        QFETCH(QByteArray, zoneDirectory);
         QFETCH(QByteArray, expected);
+        if (!zoneDirectory.isEmpty())
+            qputenv("TZDIR", zoneDirectory);
 
         const std::optional<QByteArray> id = zoneIdOfFileWithin(file, 10000);
         QVERIFY2(id, "the call did not return");
