@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 
+#include <functional>
+
 namespace PN::Test {
 
 // The login dialog, on its sign-in and its re-login page alike.
@@ -29,21 +31,30 @@ inline void loadProgramLook()
     qApp->setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
 }
 
-// The centre of the re-login page's password edit, in the dialog.
-inline void measureReloginPassword(QPoint* point)
+// Builds the login dialog here as the program does, on the page of this
+// re-login reason (0: the sign-in page), shows it and hands it to measure.
+inline void measureLoginDialog(int reloginReason, const std::function<void(CLoginDialog&)>& measure)
 {
     loadProgramLook();
     UserFixture user;
     user.createUser();
     CLoginDialog login(
         CLoginDialog::Deps(user.user, user.settings, user.communicator, std::make_shared<RecordingUsageTracker>()));
-    login.setReloginReason(1);
+    login.setReloginReason(reloginReason);
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
     QCOMPARE(login.size(), LoginDialogSize);
-    auto* password = login.findChild<CLoginLineEdit*>(QStringLiteral("c_password"));
-    QVERIFY(password && password->isVisible());
-    *point = password->mapTo(&login, password->rect().center());
+    measure(login);
+}
+
+// The centre of the re-login page's password edit, in the dialog.
+inline void measureReloginPassword(QPoint* point)
+{
+    measureLoginDialog(1, [point](CLoginDialog& login) {
+        auto* password = login.findChild<CLoginLineEdit*>(QStringLiteral("c_password"));
+        QVERIFY(password && password->isVisible());
+        *point = password->mapTo(&login, password->rect().center());
+    });
 }
 
 // Whether the window holds the X focus, waiting for it a while: keys sent

@@ -34,6 +34,16 @@ inline void rememberSignIn(const CProgramRunner& runner, const QString& token, b
     settings.setting(Settings::ReviewImagesBeforeUpload)->setValue(reviewImages);
 }
 
+// The access token the program's settings in the runner's HOME remember
+// (empty: none); nullopt when the secret store did not answer.
+inline std::optional<QString> rememberedToken(const CProgramRunner& runner)
+{
+    CSettingList settings(runner.configDir() + QStringLiteral("/Pendulo/settings.ini"));
+    if (!loadSecretsAndWait(settings))
+        return std::nullopt;
+    return settings.setting(PN::Core::Settings::RememberedAccessToken)->value().toString();
+}
+
 // Clicks the visible, enabled entry of the tray menu with this label once it
 // is there; false when it did not come or the click failed.
 inline bool clickTrayEntry(FakeStatusNotifierWatcher& watcher, const QString& label, int timeoutMs = 30000)

@@ -2,13 +2,20 @@
 // clicks it: the stopped activity's end reaches the server before the session
 // is deleted, nothing goes out with the session's token after that, and the
 // sign-out still ends when the server does not answer or cannot be reached;
-// the activity then stays unsynced in the database.
+// the activity then stays unsynced in the database. While the sign-out waits
+// for that end, a second sign-out neither ends the session again nor takes the
+// refusal of that for an expired session, and a quit still ends the session
+// here: the next start does not try its token.
 #include "TrackedProgram.h"
+#include "support/LoginDialogPage.h"
 #include "ui/windows/ProgramWindows.h"
 #include "ui/windows/main_window/SignOutPoint.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <csignal>
 
 using namespace PN::Test;
 
@@ -16,19 +23,98 @@ namespace {
 
 const QSize MainWindowSize(455, 593);
 const QString TrackRoute = QStringLiteral("/activities/:activity_id/track");
+const QString SessionRoute = QStringLiteral("/sessions/me");
+const QByteArray WaitBeforeSignOut = "Waiting on final requests to finish before the sign-out";
+const QByteArray ExpiredSession = "Failed to log in (not authorized)";
 
 enum class EServer { Answers, HoldsTheUpdate, Gone };
 
-// A field of the request's form body (PUT, POST) or of its URL query.
+// A field of the request's form body (PUT, POST) or of its URL query; empty
+// when it has none.
+QString fieldOf(const SRecordedRequest& request, const QString& key)
+{
+    const QString inQuery = request.query.queryItemValue(key);
+    return inQuery.isEmpty() ? QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(key) : inQuery;
+}
+
 bool hasField(const SRecordedRequest& request, const QString& key)
 {
-    const QUrlQuery body(QString::fromUtf8(request.body));
-    return !request.query.queryItemValue(key).isEmpty() || !body.queryItemValue(key).isEmpty();
+    return !fieldOf(request, key).isEmpty();
+}
+
+QString tokenOf(const SRecordedRequest& request)
+{
+    return fieldOf(request, QStringLiteral("access_token"));
 }
 
 bool carriesToken(const SRecordedRequest& request)
 {
-    return hasField(request, QStringLiteral("access_token"));
+    return !tokenOf(request).isEmpty();
+}
+
+// The program signed in and tracking, its activity created on the server,
+// and its main window found.
+void startSynced(TrackedProgram& program, SProgramWindow* mainWindow)
+{
+    QVERIFY(program.startTracking());
+    QVERIFY(program.server.waitForRequests("POST", QStringLiteral("/projects/:project_id/activities"), 1, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(program.backend.activities().size(), 1, 30000);
+    // The create is answered before the sign-out: the stop's update goes
+    // out at once.
+    QVERIFY(program.runner.waitForLog("Received API id", 30000));
+    const ProgramWindows windows(program.runner.processId());
+    QVERIFY2(QTest::qWaitFor([&] { return (*mainWindow = windows.find(MainWindowSize)).isValid(); }, 30000),
+             "the main window is not shown");
+}
+
+void clickSignOut(const SProgramWindow& mainWindow)
+{
+    // The pointer leaves the point first: a move there that moves nothing
+    // would hold the synchronous click until xdotool gives up.
+    ProgramWindows::xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    ProgramWindows::click(mainWindow, signOutPoint(MainWindowSize.height()));
+}
+
+// Signs out while the server holds the stopped activity's update
+// unanswered: the sign-out waits for it, up to its bound.
+void signOutHeld(TrackedProgram& program, const SProgramWindow& mainWindow)
+{
+    program.server.setReply("PUT", TrackRoute, SScriptedReply::noAnswer());
+    program.server.clearRequests();
+    clickSignOut(mainWindow);
+    QVERIFY(program.runner.waitForLog(WaitBeforeSignOut, 30000));
+}
+
+// The sign-out began waiting for the stopped activity's end and has not yet
+// ended the session, neither with the server nor here.
+bool signOutWaits(const QByteArray& log)
+{
+    return log.contains(WaitBeforeSignOut) && !log.contains("Logging out") && !log.contains("Offline log out")
+        && !log.contains("Showing login dialog after logout");
+}
+
+// Where the log has its n-th line with this text (from 1); -1 when it has
+// fewer.
+qsizetype nthLine(const QByteArray& log, const QByteArray& text, int n)
+{
+    qsizetype at = -1;
+    for (int i = 0; i < n; ++i) {
+        if ((at = log.indexOf(text, at + 1)) < 0)
+            return -1;
+    }
+    return at;
+}
+
+// The login window once it is shown, and the page it shows.
+ELoginPage shownLoginPage(const TrackedProgram& program, const LoginDialogPages& pages)
+{
+    const ProgramWindows windows(program.runner.processId());
+    SProgramWindow login;
+    if (!QTest::qWaitFor([&] { return (login = windows.find(LoginDialogSize)).isValid(); }, 30000)) {
+        qWarning("the login window is not shown");
+        return ELoginPage::Unknown;
+    }
+    return pages.waitForPage(login);
 }
 
 // When the program logged the first line with this text.
@@ -58,7 +144,15 @@ class TestProgramSignOut : public QObject
 {
     Q_OBJECT
 
+private:
+    LoginDialogPages m_loginPages;
+
 private slots:
+    void initTestCase()
+    {
+        m_loginPages.measure();
+    }
+
     void signOutWhileTracking_data()
     {
         QTest::addColumn<EServer>("server");
@@ -71,17 +165,10 @@ private slots:
     {
         QFETCH(EServer, server);
         TrackedProgram program;
-        QVERIFY(program.startTracking());
-        QVERIFY(program.server.waitForRequests("POST", QStringLiteral("/projects/:project_id/activities"), 1, 30000));
-        QTRY_COMPARE_WITH_TIMEOUT(program.backend.activities().size(), 1, 30000);
-
-        // The create is answered before the sign-out: the stop's update goes
-        // out at once.
-        QVERIFY(program.runner.waitForLog("Received API id", 30000));
-        const ProgramWindows windows(program.runner.processId());
         SProgramWindow mainWindow;
-        QVERIFY2(QTest::qWaitFor([&] { return (mainWindow = windows.find(MainWindowSize)).isValid(); }, 30000),
-                 "the main window is not shown");
+        startSynced(program, &mainWindow);
+        if (QTest::currentTestFailed())
+            return;
 
         QByteArray signedOut = "Logged out successfully";
         if (server == EServer::HoldsTheUpdate) {
@@ -94,10 +181,7 @@ private slots:
         }
         program.server.clearRequests();
 
-        // The pointer leaves the point first: a move there that moves nothing
-        // would hold the synchronous click until xdotool gives up.
-        ProgramWindows::xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        ProgramWindows::click(mainWindow, signOutPoint(MainWindowSize.height()));
+        clickSignOut(mainWindow);
         QVERIFY(program.runner.waitForLog(signedOut, 30000));
         // The click's first effect is the stop of tracking.
         const QByteArray log = program.logText();
@@ -112,7 +196,7 @@ private slots:
         qsizetype endSent = -1;
         for (qsizetype i = 0; i < requests.size(); ++i) {
             const SRecordedRequest& request = requests[i];
-            if (request.verb == "DELETE" && request.path == QLatin1String("/sessions/me") && deleted < 0)
+            if (request.verb == "DELETE" && request.path == SessionRoute && deleted < 0)
                 deleted = i;
             if (request.verb == "PUT" && request.route == TrackRoute && !request.resendOfDropped
                 && hasField(request, QStringLiteral("end_time")))
@@ -158,6 +242,133 @@ private slots:
             QVERIFY(!updatedEnd(program).isValid());
             QCOMPARE(program.unsyncedRows(), 1);
         }
+    }
+
+    // The user signs out again while the first sign-out waits for the
+    // server to take the stopped activity's end (the icon stays enabled; the
+    // tray menu offers Sign Out again once tracking stopped).
+    void secondSignOutDuringTheWait_data()
+    {
+        QTest::addColumn<bool>("fromTray");
+        QTest::addColumn<bool>("endAnsweredLate");
+        QTest::newRow("again on the main window's icon") << false << false;
+        QTest::newRow("again from the tray menu") << true << false;
+        // A refusal of a second end of the session then comes first.
+        QTest::newRow("again on the icon, the session's end answered late") << false << true;
+    }
+
+    void secondSignOutDuringTheWait()
+    {
+        QFETCH(bool, fromTray);
+        QFETCH(bool, endAnsweredLate);
+        // What the program logs for the second click, and how many such lines
+        // the two clicks make.
+        const QByteArray clickLine = fromTray ? "UI Control Interacted, type: Shortcut, title: Log Out"
+                                              : "UI Control Interacted, type: Button, title: Sign Out";
+        const int clickLines = fromTray ? 1 : 2;
+        TrackedProgram program;
+        SProgramWindow mainWindow;
+        startSynced(program, &mainWindow);
+        if (QTest::currentTestFailed())
+            return;
+        if (endAnsweredLate) {
+            // The server ends the session as the request comes and answers
+            // 1.5 s later.
+            program.server.queueReply("DELETE", SessionRoute,
+                                      SScriptedReply::respond(SFakeResponse::json(QJsonObject()), 1500));
+            QObject::connect(&program.server, &FakeApiServer::requestReceived, &program.server,
+                             [&program](const SRecordedRequest& request) {
+                                 if (request.verb == "DELETE" && request.path == SessionRoute)
+                                     program.backend.revokeTokens(program.userId);
+                             });
+        }
+        signOutHeld(program, mainWindow);
+        if (QTest::currentTestFailed())
+            return;
+        if (fromTray)
+            QVERIFY(clickTrayEntry(program.watcher, QStringLiteral("Sign Out")));
+        else
+            clickSignOut(mainWindow);
+        // The program handled the second click while the first sign-out
+        // still waited, whatever it made of it.
+        QByteArray log;
+        QVERIFY2(QTest::qWaitFor([&] { return nthLine(log = program.logText(), clickLine, clickLines) >= 0; }, 30000),
+                 "the second click did not reach the program");
+        const qsizetype sessionEnded = log.indexOf("Logging out");
+        QVERIFY2(sessionEnded < 0 || nthLine(log, clickLine, clickLines) < sessionEnded,
+                 "the second sign-out came only after the first one's wait");
+
+        QVERIFY(program.runner.waitForLog("Showing login dialog after logout", 30000));
+        const ELoginPage page = shownLoginPage(program, m_loginPages);
+        const SProgramResult result = program.quit();
+        const qsizetype deletes = program.server.requests("DELETE", SessionRoute).size();
+        qInfo("Two sign-outs during the wait: %lld DELETE %s, \"Logging out\" logged %lld times, \"%s\" %s, the "
+              "login window shows %s",
+              deletes, qPrintable(SessionRoute), result.logText.count("Logging out"), ExpiredSession.constData(),
+              result.logText.contains(ExpiredSession) ? "logged" : "not logged", loginPageName(page));
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(deletes, qsizetype(1));
+        QVERIFY2(result.logText.count(WaitBeforeSignOut) == 1, "the second sign-out waited once more");
+        QVERIFY2(!result.logText.contains(ExpiredSession),
+                 "the refusal of a second end of the session was taken for an expired session");
+        QVERIFY2(page == ELoginPage::SignIn, loginPageName(page));
+    }
+
+    // The program quits while its sign-out waits: the sign-out ends here
+    // before the program does, and the next start does not try the token.
+    void quitDuringTheWait_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("hang-up") << int(SIGHUP);
+        QTest::newRow("terminate") << int(SIGTERM);
+    }
+
+    void quitDuringTheWait()
+    {
+        QFETCH(int, signalNumber);
+        TrackedProgram program;
+        SProgramWindow mainWindow;
+        startSynced(program, &mainWindow);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<SRecordedRequest> signedIn = program.server.requests();
+        const auto withToken = std::find_if(signedIn.cbegin(), signedIn.cend(), carriesToken);
+        QVERIFY(withToken != signedIn.cend());
+        const QString token = tokenOf(*withToken);
+        signOutHeld(program, mainWindow);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(signOutWaits(program.logText()), "the sign-out's wait was over before the quit");
+        program.runner.sendSignal(signalNumber);
+        const SProgramResult result = program.runner.finish(30000);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        // Read before the next start, which may forget a refused token itself.
+        const std::optional<QString> remembered = rememberedToken(program.runner);
+        QVERIFY2(remembered, "the secret store did not answer");
+
+        program.server.clearReplies("PUT", TrackRoute);
+        program.server.clearRequests();
+        QVERIFY(program.runner.start({}));
+        // A remembered token is tried as soon as the secret store answers; it
+        // was asked before the first window, and the first ping goes out once
+        // that window is shown.
+        QVERIFY(program.server.waitForRequests("GET", QStringLiteral("/ping"), 1, 60000));
+        const ELoginPage page = shownLoginPage(program, m_loginPages);
+        const SProgramResult again = program.quit();
+        const QList<SRecordedRequest> checks = program.server.requests("GET", QStringLiteral("/users/me"));
+        const auto carriesOldToken = [&token](const SRecordedRequest& request) { return tokenOf(request) == token; };
+        const qsizetype withOldToken = std::count_if(checks.cbegin(), checks.cend(), carriesOldToken);
+        qInfo("Quit during the sign-out's wait: the token %s remembered; the next start sent %lld GET /users/me with "
+              "it and shows %s",
+              remembered->isEmpty() ? "is no longer" : *remembered == token ? "is still" : "another one is",
+              withOldToken, loginPageName(page));
+        QVERIFY2(remembered->isEmpty(), "the ended session's token is still remembered");
+        QCOMPARE(withOldToken, qsizetype(0));
+        QVERIFY2(page == ELoginPage::SignIn, loginPageName(page));
+        QVERIFY(again.finished);
+        QCOMPARE(again.exitCode, 0);
     }
 };
 
