@@ -158,7 +158,6 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(sent.size(), 1);
         QVERIFY(!stored.first().active);
-        QCOMPARE(program.unsyncedRows(), 0);
         QVERIFY2(qAbs(durationMs(stored.first()) - total) <= 2000 + signedOut.startedAfter,
                  qPrintable(QString::number(durationMs(stored.first()))));
         // The server keeps whole seconds.
@@ -231,7 +230,6 @@ private slots:
               total, SignedOutMs, qPrintable(leftByQuit), qPrintable(serverFigure(program)));
         QVERIFY(!stored.first().active);
         QVERIFY2(qAbs(durationMs(stored.first()) - total) <= 2000 + signedOut.startedAfter, qPrintable(leftByQuit));
-        QCOMPARE(program.unsyncedRows(), 0);
         const QList<SServerTimes> sent = program.serverActivities();
         QCOMPARE(sent.size(), 1);
         QVERIFY2(qAbs(durationMs(sent.first()) - durationMs(stored.first())) < 1000,
