@@ -380,7 +380,7 @@ PN::Api::ApiActivityId CActivityManager::apiActivityId(ActivityId id) const
 std::vector<ActivityId> CActivityManager::activityIds()
 {
     std::vector<ActivityId> ids;
-    for (const DbActivity& row : m_deps.get<CAbstractActivityStorage>()->loadAll(email()))
+    for (const DbActivity& row : m_deps.get<CAbstractActivityStorage>()->loadAll(m_deps.get<CUser>()->email()))
         ids.push_back(row.id);
     return ids;
 }
@@ -390,7 +390,7 @@ void CActivityManager::readStoredIds(QObject* context, std::function<void(SStore
     m_deps.get<CAbstractDatabaseManager>()->runAsync<SStoredIds>(
         context,
         [weakStorage = std::weak_ptr<CAbstractActivityStorage>(m_deps.get<CAbstractActivityStorage>()),
-         email = email()] {
+         email = m_deps.get<CUser>()->email()] {
             SStoredIds ids;
             const auto storage = weakStorage.lock();
             if (!storage || email.isEmpty())
