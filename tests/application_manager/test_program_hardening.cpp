@@ -481,7 +481,6 @@ private slots:
                           QByteArray(8192, 'x'), 0600));
         QVERIFY(runner.start({}));
         QVERIFY(runner.waitForLog("A fatal error has occurred"));
-        QTest::qWait(300);
         runner.sendSignal(SIGTERM);
         const SProgramResult result = runner.finish(5000);
         QVERIFY2(result.finished, "SIGTERM did not end the program while the fatal error was shown");
