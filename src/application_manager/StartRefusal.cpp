@@ -1,5 +1,6 @@
 #include "application_manager/StartRefusal.h"
 
+#include "application_manager/CCheckedDisplayConnection.h"
 #include "application_manager/CTerminationSignalHandler.h"
 #include "core/common/Exceptions.h"
 #include "core/common/Locations.h"
@@ -72,12 +73,14 @@ int refuseStart(const QString& text, const QString& logFile, int& argc, char** a
     refuseStartWithoutBox(text, logFile);
     if (!displayNamed())
         return kExitCode;
-    if (const QString unreachable = unreachableDisplay(argc, argv); !unreachable.isEmpty()) {
+    CCheckedDisplayConnection checkedDisplay;
+    if (const QString unreachable = unreachableDisplay(argc, argv, checkedDisplay); !unreachable.isEmpty()) {
         logError(QStringLiteral("No message box: %1").arg(unreachable));
         return kExitCode;
     }
 
     QApplication application(argc, argv);
+    checkedDisplay.close();
     // Shown to nobody on these platforms, and nobody could close it.
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
@@ -89,7 +92,7 @@ int refuseStart(const QString& text, const QString& logFile, int& argc, char** a
     return kExitCode;
 }
 
-QString unreachableDisplay(int argc, char** argv)
+QString unreachableDisplay(int argc, char** argv, CCheckedDisplayConnection& connection)
 {
     if (!platformIsX(argc, argv))
         return QString();
@@ -104,7 +107,7 @@ QString unreachableDisplay(int argc, char** argv)
     Display* display = XOpenDisplay(name.constData());
     if (!display)
         return QStringLiteral("the X display '%1' cannot be reached").arg(QString::fromLocal8Bit(name));
-    XCloseDisplay(display);
+    connection.hold(display);
     return QString();
 }
 

@@ -8,6 +8,8 @@
 
 namespace PN::Startup {
 
+class CCheckedDisplayConnection;
+
 // Says text everywhere it can be read and returns the exit code, 1. The log
 // file is appended to, never rotated: a running instance may own it.
 int refuseStart(const QString& text, const QString& logFile, int& argc, char** argv);
@@ -19,7 +21,9 @@ int refuseStartWithoutBox(const QString& text, const QString& logFile);
 // would open an X display for this start (its X platform chosen by
 // QT_QPA_PLATFORM or -platform, or by default with no Wayland session) and
 // that display does not answer; empty otherwise. Qt's X plug-in ends the
-// process with an abort on such a display.
-QString unreachableDisplay(int argc, char** argv);
+// process with an abort on such a display. The check's connection to a
+// display that answers is left in connection: closed before Qt has made its
+// own, it could make the server reset under Qt's (see the class).
+QString unreachableDisplay(int argc, char** argv, CCheckedDisplayConnection& connection);
 
 } // namespace PN::Startup

@@ -3,6 +3,7 @@
 // the order it must run; later steps rely on earlier ones.
 #include "application_manager/CApplication.h"
 #include "application_manager/CApplicationManager.h"
+#include "application_manager/CCheckedDisplayConnection.h"
 #include "application_manager/CErrorHandler.h"
 #include "application_manager/CTerminationSignalHandler.h"
 #include "application_manager/StartRefusal.h"
@@ -161,7 +162,9 @@ int main(int argc, char** argv)
     }
     // 6b. Qt's X plug-in aborts the process on a display it cannot open: said
     //     in one line instead, before the settings file is read or written.
-    if (const QString unreachable = PN::Startup::unreachableDisplay(argc, argv); !unreachable.isEmpty())
+    //     The check's connection stays open until Qt's is made (8).
+    PN::Startup::CCheckedDisplayConnection checkedDisplay;
+    if (const QString unreachable = PN::Startup::unreachableDisplay(argc, argv, checkedDisplay); !unreachable.isEmpty())
         return PN::Startup::refuseStartWithoutBox(QStringLiteral("Pendulo cannot start: %1").arg(unreachable), logFile);
     auto settingList = std::make_unique<CSettingList>(settingsFilePath);
 
@@ -172,6 +175,7 @@ int main(int argc, char** argv)
 
     // 8. Application object.
     CApplication application(QStringLiteral("PENDULO_SINGLE_INSTANCE_APP_ID"), argc, argv);
+    checkedDisplay.close();
 
     // 9. Palette: text in active windows is black.
     QPalette palette = QGuiApplication::palette();

@@ -4,6 +4,7 @@
 // running activity is stored ended at the moment of the loss, not at its last
 // update, by the handler of the path the loss took. The next start, on a new X
 // server, syncs it once with that end.
+#include "support/CPrivateXServer.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
@@ -35,86 +36,29 @@ enum class ELoss { ServerKilled, ServerQuits, QtConnectionClosed, GtkConnectionC
 
 // Started for at most 256 clients, the X server gives the resources of one
 // client ids that differ only in these bits.
+const QStringList MaxClients{QStringLiteral("-maxclients"), QStringLiteral("256")};
 constexpr quint32 ClientResourceBits = 0x1fffff;
 
-// An Xvfb that picks a free display number and tells it on its output.
-class CPrivateXServer
+// A window of the process's connection that shows its windows (Qt's), or one
+// naming the process on another connection (GDK's leader window).
+QString connectionWindow(const CPrivateXServer& server, qint64 pid, bool gtk)
 {
-public:
-    ~CPrivateXServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start()
-    {
-        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp"), QStringLiteral("-maxclients"),
-                                                 QStringLiteral("256")});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QByteArray output;
-        const bool told = QTest::qWaitFor([&] {
-            output += m_process.readAllStandardOutput();
-            return output.contains('\n') || m_process.state() == QProcess::NotRunning;
-        }, 20000);
-        bool ok = false;
-        const int number = output.trimmed().toInt(&ok);
-        if (!told || !ok)
-            return false;
-        m_display = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-
-    QString display() const { return m_display; }
-    bool signal(int signalNumber) const { return ::kill(pid_t(m_process.processId()), signalNumber) == 0; }
-    bool waitForEnd() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(20000); }
-
-    // xdotool on this display; false when it failed or found nothing.
-    bool xdotool(const QStringList& arguments, QString* output = nullptr) const
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral("xdotool"), arguments);
-        if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            return false;
-        if (output)
-            *output = QString::fromUtf8(process.readAllStandardOutput());
-        return true;
-    }
-
-    // A window of the process's connection that shows its windows (Qt's), or
-    // one naming the process on another connection (GDK's leader window).
-    QString connectionWindow(qint64 pid, bool gtk) const
-    {
-        const auto windows = [&](bool onlyVisible) {
-            QStringList arguments{QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)};
-            if (onlyVisible)
-                arguments.insert(1, QStringLiteral("--onlyvisible"));
-            QString found;
-            return xdotool(arguments, &found) ? found.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
-        };
-        const QStringList shown = windows(true);
-        if (shown.isEmpty() || !gtk)
-            return shown.value(0);
-        const auto client = [](const QString& id) { return id.toUInt() & ~ClientResourceBits; };
-        for (const QString& id : windows(false))
-            if (client(id) != client(shown.first()))
-                return id;
-        return {};
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
+    const auto windows = [&](bool onlyVisible) {
+        QStringList arguments{QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)};
+        if (onlyVisible)
+            arguments.insert(1, QStringLiteral("--onlyvisible"));
+        QString found;
+        return server.xdotool(arguments, &found) ? found.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    };
+    const QStringList shown = windows(true);
+    if (shown.isEmpty() || !gtk)
+        return shown.value(0);
+    const auto client = [](const QString& id) { return id.toUInt() & ~ClientResourceBits; };
+    for (const QString& id : windows(false))
+        if (client(id) != client(shown.first()))
+            return id;
+    return {};
+}
 
 struct SStoredActivity
 {
@@ -242,7 +186,7 @@ private slots:
         CProgramRunner runner;
         rememberSignIn(runner, m_backend->issueToken(userId), false);
         auto display = std::make_unique<CPrivateXServer>();
-        QVERIFY(display->start());
+        QVERIFY(display->start(MaxClients));
         prepare(runner, display->display());
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.start());
@@ -261,7 +205,7 @@ private slots:
         const bool serverGoes = loss == ELoss::ServerKilled || loss == ELoss::ServerQuits;
         QString closedWindow;
         if (!serverGoes) {
-            closedWindow = display->connectionWindow(runner.processId(), loss == ELoss::GtkConnectionClosed);
+            closedWindow = connectionWindow(*display, runner.processId(), loss == ELoss::GtkConnectionClosed);
             QVERIFY2(!closedWindow.isEmpty(), "no window of that connection of the program");
         }
         const qint64 lostAt = QDateTime::currentMSecsSinceEpoch();
@@ -310,7 +254,7 @@ private slots:
         // The next start on a new display sends that end once.
         m_server.clearRequests();
         display = std::make_unique<CPrivateXServer>();
-        QVERIFY(display->start());
+        QVERIFY(display->start(MaxClients));
         prepare(runner, display->display());
         QVERIFY(runner.start({}));
         QVERIFY(runner.waitForLog("Logged in, about to show main window", 60000));
