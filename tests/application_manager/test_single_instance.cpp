@@ -62,6 +62,25 @@ class TestSingleInstance : public QObject
         return runner.process() && runner.process()->state() == QProcess::Running;
     }
 
+    // Empty once a start after the first one opened the log; else what became
+    // of that start. A loaded machine can make a start take many times its
+    // usual second or two, so the deadline is generous: it costs nothing when
+    // the start is quick, and a start that ended is not waited for.
+    QByteArray startNotLogged(CProgramRunner& runner) const
+    {
+        QProcess* process = runner.process();
+        const auto logged = [this] { return log().count("Log started") == 2; };
+        (void)QTest::qWaitFor([&] { return logged() || process->state() == QProcess::NotRunning; },
+                              60000 * timeoutFactor());
+        if (logged())
+            return {};
+        const QByteArray state = process->state() != QProcess::NotRunning ? QByteArray("still running")
+                                 : QByteArray("ended, exit code ") + QByteArray::number(process->exitCode())
+                                       + (process->exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
+        return "The start logged nothing; it is " + state + "\n--- stderr:\n" + process->readAllStandardError().right(3000)
+               + "\n--- log:\n" + log().right(3000);
+    }
+
 private slots:
     void init()
     {
@@ -212,7 +231,8 @@ private slots:
         auto second = sibling();
         second->setEnvironment(QStringLiteral("PN_WAIT_UNTIL_PENDULO_DIES_HARD"), QStringLiteral("yes"));
         QVERIFY(second->start({}));
-        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
+        const QByteArray notLogged = startNotLogged(*second);
+        QVERIFY2(notLogged.isEmpty(), notLogged.constData());
         // No "Waited" line means not even one 500 ms step was slept; a bound on
         // the start-up time would only measure the machine's load.
         QVERIFY(!second->waitForOutput("Waited ", 200));
@@ -226,14 +246,17 @@ private slots:
         m_first->finish(5000);
         auto second = sibling();
         QVERIFY(second->start({}));
-        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
+        const QByteArray notLogged = startNotLogged(*second);
+        QVERIFY2(notLogged.isEmpty(), notLogged.constData());
         // It must stay: a short window in which its exit fails at once.
         QSignalSpy ended(second->process(), &QProcess::finished);
         QVERIFY(PN::Test::staysQuiet(ended, 300));
         QVERIFY(stillRunning(*second));
-        // And it is the instance now: the next start hands over to it.
+        // And it is the instance now: the next start hands over to it (and
+        // ends by itself, however long a loaded machine takes).
         auto third = sibling();
-        const SProgramResult result = third->run({}, 15000);
+        const SProgramResult result = third->run({}, 60000 * timeoutFactor());
+        QVERIFY2(result.finished, result.standardError.constData());
         QCOMPARE(result.exitCode, 0);
         QVERIFY(stillRunning(*second));
         second->sendSignal(SIGTERM);
@@ -251,7 +274,8 @@ private slots:
             settings.setValue(QStringLiteral("remembered-access-token"), QStringLiteral("legacy-token"));
         }
         QVERIFY(runner->start({QStringLiteral("--settings-file"), settingsFile}));
-        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
+        const QByteArray notLogged = startNotLogged(*runner);
+        QVERIFY2(notLogged.isEmpty(), notLogged.constData());
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Moved 'remembered-access-token' from the settings file"), 5000);
         QVERIFY(!QSettings(settingsFile, QSettings::IniFormat).contains(QStringLiteral("remembered-access-token")));
         QProcess tool;

@@ -3,7 +3,8 @@
 # private session bus without service activation.
 #   --keyring      an unlocked Secret Service (gnome-keyring) on that bus
 #   --own-display  a private X server (input injection, key grabs); its screen
-#                  is PN_TEST_SCREEN (default 1920x1080x24)
+#                  is PN_TEST_SCREEN (default 1920x1080x24); like a desktop's,
+#                  it never resets when its last client leaves
 set -u
 keyring=0 display=0
 while [ $# -gt 0 ]; do
@@ -40,7 +41,7 @@ fi
 # 2. Private X server when asked.
 if [ $display = 1 ] && [ -z "${PN_TEST_OWN_DISPLAY:-}" ]; then
   export PN_TEST_OWN_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 ${PN_TEST_SCREEN:-1920x1080x24}" "$0" "${flags[@]}" -- "$@"
+  exec xvfb-run -a -s "-screen 0 ${PN_TEST_SCREEN:-1920x1080x24} -noreset" "$0" "${flags[@]}" -- "$@"
 fi
 
 # 3. Private session bus.
