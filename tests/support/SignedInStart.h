@@ -48,16 +48,19 @@ inline std::optional<QString> rememberedToken(const CProgramRunner& runner)
 // is there; false when it did not come or the click failed.
 inline bool clickTrayEntry(FakeStatusNotifierWatcher& watcher, const QString& label, int timeoutMs = 30000)
 {
-    std::optional<int> entry;
-    (void)QTest::qWaitFor([&] {
-        if (const auto menu = watcher.menu()) {
-            for (const DBusMenuEntry& item : *menu)
-                if (item.label() == label && item.isVisible() && item.isEnabled())
-                    entry = item.id;
-        }
-        return entry.has_value();
+    // The program rebuilds its menu when what it lists changes (the project
+    // list arriving, tracking starting): an entry's id read just before may be
+    // gone when the click arrives, and the menu refuses it. The click then
+    // goes to the entry of the menu as it is now, as a user's would.
+    return QTest::qWaitFor([&] {
+        const auto menu = watcher.menu();
+        if (!menu)
+            return false;
+        for (const DBusMenuEntry& item : *menu)
+            if (item.label() == label && item.isVisible() && item.isEnabled())
+                return watcher.click(item.id);
+        return false;
     }, timeoutMs);
-    return entry && watcher.click(*entry);
 }
 
 // Starts the prepared program, waits until it signed in and its tray item
