@@ -179,7 +179,8 @@ private slots:
     }
 
     // An endpoint that takes the report and never answers: the crashed
-    // process ends at once all the same, and the next start is not blocked.
+    // process ends all the same while its upload waits for the answer (the
+    // uploader's own limit is 60 s), and the next start is not blocked.
     void silentEndpointDoesNotHoldTheProgram()
     {
         m_endpoint.setStatus(0);
@@ -190,13 +191,17 @@ private slots:
         QElapsedTimer sinceCrash;
         sinceCrash.start();
         runner.sendSignal(SIGSEGV);
-        const SProgramResult crashed = runner.finish(5000);
+        // Well inside the uploader's limit: a crashed process that waited for
+        // its uploader would still be there. No tighter bound: in a sanitized
+        // build, the sanitizer's vfork wrapper alone takes seconds when called
+        // on the signal stack.
+        const SProgramResult crashed = runner.finish(45000);
         const qint64 gone = sinceCrash.elapsed();
         QVERIFY2(crashed.finished, "the crashed process is still there");
         QVERIFY(crashed.crashed);
         qInfo("crashed process gone %lld ms after the signal", gone);
-        // The uploader posted and is still waiting for the answer.
         QTRY_COMPARE_WITH_TIMEOUT(m_endpoint.reports().size(), 1, 20000);
+        QVERIFY2(m_endpoint.heldRequests() == 1, "the upload did not outlive the crashed process");
 
         // The crashed run's log must not answer the wait for the next one.
         QVERIFY(QFile::rename(runner.logFilePath(), runner.logFilePath() + QStringLiteral(".crashed")));

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace PN::Test {
 
 namespace {
@@ -148,6 +150,13 @@ QList<SCrashReport> FakeCrashEndpoint::reports() const
     return m_reports;
 }
 
+int FakeCrashEndpoint::heldRequests() const
+{
+    return int(std::count_if(m_held.cbegin(), m_held.cend(), [](const QPointer<QTcpSocket>& socket) {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
 void FakeCrashEndpoint::clearReports()
 {
     m_reports.clear();
@@ -167,8 +176,10 @@ bool FakeCrashEndpoint::handleRequest(const QHttpServerRequest& request, QTcpSoc
     report.wellFormed = parseMultipart(report.contentType, report.body, &report.parts);
     m_reports.append(report);
     emit reportReceived(report);
-    if (m_status == 0)
-        return true;   // never answered: the connection stays open
+    if (m_status == 0) {
+        m_held.append(socket);   // never answered: the connection stays open
+        return true;
+    }
 
     const QByteArray body = m_status < 300 ? QByteArray("ok") : QByteArray("rejected");
     socket->write(httpResponse(m_status, {}, "text/plain", body));

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -58,6 +59,8 @@ public:
     // Status of every later answer (default 200); 0: requests are recorded
     // but never answered.
     void setStatus(int status);
+    // Requests left unanswered whose client still holds the connection open.
+    int heldRequests() const;
 
     QList<SCrashReport> reports() const;
     void clearReports();
@@ -73,6 +76,7 @@ private:
     quint16 m_port = 0;
     int m_status = 200;
     QList<SCrashReport> m_reports;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 } // namespace PN::Test
