@@ -1,6 +1,7 @@
 // One instance per user, with the real program: two runners share one home,
 // runtime directory and session bus, so each start sees the others.
 #include "support/CProgramRunner.h"
+#include "support/HeldSecretService.h"
 #include "support/QuietWindow.h"
 
 #include <QDeadlineTimer>
@@ -158,16 +159,17 @@ private slots:
         auto second = sibling();
         // The console as scripts/run shows it: warnings and errors.
         second->setEnvironment(QStringLiteral("PN_CONSOLE_LOG_LEVEL"), QStringLiteral("4"));
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const SProgramResult result = second->run({}, 15000);
-        const qint64 runMs = elapsed.elapsed();
+        // It once waited 3 s for a secret store it never used. With the
+        // keyring not answering, such a start says so when it quits.
+        const SProgramResult result = [&] {
+            PN::Test::HeldSecretService held;
+            return held.isHeld() ? second->run({}, 60000 * timeoutFactor()) : SProgramResult{};
+        }();
+        QVERIFY2(result.started, "no secret service to hold");
+        QVERIFY2(result.finished, "the second start waited for the keyring");
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.standardOutput, QByteArray("Pendulo is already running: its window was shown.\n"));
         QVERIFY2(result.standardError.isEmpty(), result.standardError.constData());
-        // Well under a second on a quiet machine; it once waited 3 s for a
-        // secret store it never used. The bound leaves room for a loaded one.
-        QVERIFY2(runMs < 2000 * timeoutFactor(), qPrintable(QStringLiteral("%1 ms").arg(runMs)));
         // The running instance took the hand-over and its window is up (whether
         // a minimized start maps a window of its own for a moment under a busy
         // X server is not what this checks).
@@ -206,19 +208,21 @@ private slots:
         // Killed only once the new instance waits: a start slowed down by a
         // loaded machine could otherwise find it gone already.
         QVERIFY(second->waitForOutput("Waiting up to 15000 ms for another instance to exit", 10000));
-        QElapsedTimer timer;
-        timer.start();
         // The old instance needs 2 s to end: the new one must not end before,
         // so a bounded window in which its exit fails at once.
         QVERIFY(PN::Test::staysQuiet(ended, 2000));
         QVERIFY(stillRunning(*second));
         m_first->sendSignal(SIGKILL);
         m_first->finish(5000);   // reaped, as its parent would
-        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 10000);
-        // Ended by the old instance's exit, not by the 15 s limit; the margin
-        // is for a start-up slowed down by a loaded machine.
-        QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("Log started"), 2, 60000 * timeoutFactor());
+        // Ended by the old instance's exit, not by the 15 s limit: the program
+        // counts its own waiting steps, so a loaded machine does not change it.
         QVERIFY(second->waitForOutput("Waited ", 5000));
+        const QByteArray waited = second->outputSoFar();
+        const qsizetype at = waited.indexOf("Waited ");
+        QVERIFY2(at >= 0, waited.constData());
+        const int waitedMs = waited.mid(at + 7).split(' ').constFirst().toInt();
+        QVERIFY2(waitedMs > 0 && waitedMs < 15000, waited.constData());
         QVERIFY(stillRunning(*second));
         second->sendSignal(SIGTERM);
         second->finish(5000);

@@ -204,6 +204,11 @@ void CProgramRunner::reportWaitFailure(const QByteArray& text)
                                      QString::fromUtf8(m_stderr.right(4000)), QString::fromUtf8(logText.right(4000)));
 }
 
+QByteArray CProgramRunner::outputSoFar() const
+{
+    return m_stdout + m_stderr;
+}
+
 bool CProgramRunner::waitForOutput(const QByteArray& text, int timeoutMs)
 {
     const bool found = QTest::qWaitFor(

@@ -56,6 +56,8 @@ public:
     // Polls the log file (and output) until it contains text or the time-out passes.
     bool waitForLog(const QByteArray& text, int timeoutMs = 15000);
     bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
+    // Standard output and error read so far by the waits above.
+    QByteArray outputSoFar() const;
     void sendSignal(int signalNumber);
     // Waits for the end (killing after timeoutMs) and collects the result.
     SProgramResult finish(int timeoutMs = 15000);
