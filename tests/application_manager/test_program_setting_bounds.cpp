@@ -8,6 +8,7 @@
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/SignedInStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,16 +115,8 @@ private slots:
         QVERIFY(runner.waitForLog("Logged in, about to show main window", 60000));
         QVERIFY(watcher.waitForItem(30000));
 
-        std::optional<DBusMenuEntry> project;
-        QVERIFY(QTest::qWaitFor([&] {
-            if (const auto menu = watcher.menu())
-                for (const DBusMenuEntry& entry : *menu)
-                    if (entry.label() == name && entry.isEnabled())
-                        project = entry;
-            return project.has_value();
-        }, 30000));
         m_server.clearRequests();
-        QVERIFY(watcher.click(project->id));
+        QVERIFY(PN::Test::clickTrayEntry(watcher, name));
         QVERIFY(runner.waitForLog(QStringLiteral("Tracking started (project id: %1)").arg(projectId).toUtf8(), 30000));
 
         // At the default interval of 15 minutes nothing is due for a while; an
