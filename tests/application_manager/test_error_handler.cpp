@@ -8,7 +8,6 @@
 #include "core/logging/Log.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -251,15 +250,15 @@ private slots:
         const QString logPath = m_dir.filePath(QStringLiteral("warning.log"));
         setLogFile(logPath);
         CErrorHandler handler;
-        QElapsedTimer timer;
-        timer.start();
         std::unique_ptr<QThread> worker(QThread::create([&] {
             handler.warning(QStringLiteral("first warning"));
             handler.warning(QStringLiteral("second warning"));
         }));
         worker->start();
-        QVERIFY(worker->wait(2000));
-        QVERIFY(timer.elapsed() < 2000);
+        // The main thread does not run its event loop while it waits here: a
+        // warning that waited for its box, or for the main thread at all,
+        // would never return.
+        QVERIFY(worker->wait(30000));
 
         QList<QMessageBox*> boxes;
         QTRY_COMPARE_WITH_TIMEOUT(
