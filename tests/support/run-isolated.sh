@@ -62,4 +62,13 @@ if [ $keyring = 1 ]; then
   done
 fi
 
+# 5. On the suite's shared X server, input as fresh as a desktop's when its
+#    user starts a program: a suite that runs longer than the idle timeout (10
+#    minutes, on a slow machine) would otherwise start tracking as idle. A
+#    1-pixel move and back; a move of 0 pixels counts as no input.
+if [ $display = 0 ] && [ -n "${DISPLAY:-}" ]; then
+  xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0 ||
+    echo "run-isolated: no input could be sent to $DISPLAY; its idle time stays as it is" >&2
+fi
+
 exec "$@"
