@@ -49,6 +49,7 @@ private slots:
         LogCapture log;
         bool boxSeen = false;
         bool clockQuiet = false;
+        QList<int> refusals;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -64,6 +65,11 @@ private slots:
                 // What a change announced by the push channel would do: the
                 // list that came would be written.
                 app.manager->projectListUpdater()->forceUpdate();
+                // Counted now: the idle monitor may ask for a suspend of its
+                // own later (the X server's input can be minutes old).
+                for (const char* command : {"Tracking stop", "Tracking suspend", "New activity", "Tracking start"})
+                    refusals << log.count(QStringLiteral("%1 refused: a fatal error has occurred, nothing can be stored")
+                                              .arg(QLatin1String(command)));
                 // The clock, whose minute updates and proof moments write the
                 // activity, has stopped.
                 ticks.clear();
@@ -91,10 +97,8 @@ private slots:
         QVERIFY(!tracking->isSuspended());
         QCOMPARE(tracking->projectId(), apollo);
         QCOMPARE(tracking->activityId(), activity);
-        for (const char* command : {"Tracking stop", "Tracking suspend", "New activity", "Tracking start"})
-            QCOMPARE(log.count(QStringLiteral("%1 refused: a fatal error has occurred, nothing can be stored")
-                                   .arg(QLatin1String(command))),
-                     1);
+        // Each command was refused once, as it came.
+        QCOMPARE(refusals, (QList<int>{1, 1, 1, 1}));
         QCOMPARE(log.count(QStringLiteral("Tracking stop requested (project id: %1)").arg(apollo)), 0);
         QCOMPARE(log.count(QStringLiteral("Tracking start requested (project id: %1)").arg(gemini)), 0);
     }
