@@ -161,11 +161,10 @@ private slots:
         second->setEnvironment(QStringLiteral("PN_CONSOLE_LOG_LEVEL"), QStringLiteral("4"));
         // It once waited 3 s for a secret store it never used. With the
         // keyring not answering, such a start says so when it quits.
-        const SProgramResult result = [&] {
-            PN::Test::HeldSecretService held;
-            return held.isHeld() ? second->run({}, 60000 * timeoutFactor()) : SProgramResult{};
-        }();
-        QVERIFY2(result.started, "no secret service to hold");
+        PN::Test::HeldSecretService held;
+        QVERIFY2(held.isHeld(), "no secret service to hold");
+        const SProgramResult result = second->run({}, 60000 * timeoutFactor());
+        held.release();
         QVERIFY2(result.finished, "the second start waited for the keyring");
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.standardOutput, QByteArray("Pendulo is already running: its window was shown.\n"));

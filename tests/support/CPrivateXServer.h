@@ -25,7 +25,6 @@ public:
 
     QString display() const { return m_display; }
     bool signal(int signalNumber) const;
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // True once it ended (within 20 s).
     bool waitForEnd();
 
