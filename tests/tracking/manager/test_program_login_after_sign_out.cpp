@@ -4,29 +4,17 @@
 // password (Return there sends nothing), and shows no red strip that nobody
 // caused at that moment.
 #include "TrackedProgram.h"
-#include "ui/windows/ProgramWindows.h"
-#include "ui/windows/main_window/SignOutPoint.h"
+#include "support/SignOutClick.h"
 
 using namespace PN::Test;
 
 namespace {
 
-const QSize LoginSize(338, 433);
-const QSize MainWindowSize(455, 593);
 // TrackedProgram's user signs in with it.
 const QString Password = QStringLiteral("pw");
 const QString Sessions = QStringLiteral("/sessions");
 
 enum class ESignOut { TrayMenu, MainWindowIcon };
-
-bool hasKeyboard(const SProgramWindow& window)
-{
-    if (QTest::qWaitFor([&window] { return ProgramWindows::focusedWindow() == window.id; }, 10000))
-        return true;
-    qWarning("the X focus is on window \"%s\", not on %s", qPrintable(ProgramWindows::focusedWindow()),
-             qPrintable(window.id));
-    return false;
-}
 
 // Pixels of a colour family in the window's rectangle.
 int pixels(const SProgramWindow& window, QRect rect, bool (*matches)(QRgb))
@@ -73,9 +61,9 @@ private slots:
         rememberSignIn(program.runner, QString(), false);
         QVERIFY(program.runner.start({}));
         const ProgramWindows windows(program.runner.processId());
-        SProgramWindow login = windows.waitAndFocus(LoginSize);
+        SProgramWindow login = windows.waitAndFocus(LoginDialogSize);
         QVERIFY2(login.isValid(), "the login window is not shown");
-        QVERIFY(hasKeyboard(login));
+        QVERIFY(ProgramWindows::waitForXFocus(login));
         // The e-mail edit has the focus; Return moves on to the password.
         ProgramWindows::type(TrackedProgram::Email);
         ProgramWindows::keys({QStringLiteral("Return")});
@@ -100,27 +88,23 @@ private slots:
         if (way == ESignOut::TrayMenu) {
             QVERIFY(clickTrayEntry(program.watcher, QStringLiteral("Sign Out")));
         } else {
-            SProgramWindow mainWindow;
-            QVERIFY2(QTest::qWaitFor([&] { return (mainWindow = windows.find(MainWindowSize)).isValid(); }, 30000),
-                     "the main window is not shown");
-            // The pointer leaves the point first: a move there that moves
-            // nothing would hold the synchronous click until xdotool gives up.
-            ProgramWindows::xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-            ProgramWindows::click(mainWindow, signOutPoint(MainWindowSize.height()));
+            const SProgramWindow mainWindow = windows.waitFor(MainWindowSize);
+            QVERIFY2(mainWindow.isValid(), "the main window is not shown");
+            clickSignOut(mainWindow);
         }
         QVERIFY(program.runner.waitForLog("Showing login dialog after logout", 30000));
-        login = windows.waitAndFocus(LoginSize);
+        login = windows.waitAndFocus(LoginDialogSize);
         QVERIFY2(login.isValid(), "the login window is not shown after the sign-out");
 
         // Once it is drawn: the red at its top, where the strip slides down
         // (checked last: the refused password below brings a strip of its own).
-        const QRect whole(QPoint(0, 0), LoginSize);
+        const QRect whole(QPoint(0, 0), LoginDialogSize);
         QTRY_VERIFY_WITH_TIMEOUT(pixels(login, whole, isGreen) > 100, 10000);
-        const int red = pixels(login, QRect(0, 0, LoginSize.width(), 67), isRed);
+        const int red = pixels(login, QRect(0, 0, LoginDialogSize.width(), 67), isRed);
 
         // Return moves from the kept address to the password, where a second
         // Return must send nothing; what is typed there then is all it holds.
-        QVERIFY(hasKeyboard(login));
+        QVERIFY(ProgramWindows::waitForXFocus(login));
         ProgramWindows::keys({QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("End")});
         ProgramWindows::type(QStringLiteral("later"));
         ProgramWindows::keys({QStringLiteral("Return")});

@@ -5,7 +5,7 @@
 // every second sent; a quit from that page stores the activity's end, which
 // the next start sends once signed in.
 #include "TrackedProgram.h"
-#include "support/ReloginPage.h"
+#include "support/LoginDialogMeasure.h"
 
 #include <QElapsedTimer>
 
@@ -129,7 +129,7 @@ private slots:
 
         const qsizetype signIns = program.server.requests("POST", QStringLiteral("/sessions")).size();
         ProgramWindows::click(login, m_reloginPassword);
-        QVERIFY(typeInto(login, Password));
+        QVERIFY(ProgramWindows::typeAndReturn(login, Password));
         QVERIFY2(program.server.waitForRequests("POST", QStringLiteral("/sessions"), int(signIns) + 1, 30000),
                  "the password reached the re-login window, and no sign-in was sent");
         const int signIn = program.server.requests("POST", QStringLiteral("/sessions")).last().index;
@@ -194,7 +194,7 @@ private slots:
             // "Pendulo is still tracking your time": Yes.
             const SProgramWindow box = windows.waitForNewAndFocus(known);
             QVERIFY2(box.isValid(), "no question came before the quit");
-            QVERIFY(hasXFocus(box));
+            QVERIFY(ProgramWindows::waitForXFocus(box));
             total = signedOut.tracked.elapsed();
             ProgramWindows::keys({QStringLiteral("y")});
         }

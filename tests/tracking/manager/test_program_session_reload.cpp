@@ -9,7 +9,7 @@
 #include "core/settings/CSecretServiceStore.h"
 #include "core/user/PasswordHash.h"
 #include "support/FakeWallClock.h"
-#include "support/ReloginPage.h"
+#include "support/LoginDialogMeasure.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -142,7 +142,7 @@ private slots:
         const SProgramWindow offlineLogin = windows.waitAndFocus(OfflineLoginSize);
         QVERIFY2(offlineLogin.isValid(), "the offline login dialog is not shown");
         // Its password edit has the keyboard focus.
-        QVERIFY(typeInto(offlineLogin, Password));
+        QVERIFY(ProgramWindows::typeAndReturn(offlineLogin, Password));
         QVERIFY(program.runner.waitForLog("Logged in, about to show main window", 60000));
 
         QElapsedTimer tracked;
@@ -163,7 +163,7 @@ private slots:
             const SProgramWindow login = windows.waitAndFocus(LoginDialogSize);
             QVERIFY2(login.isValid(), "the re-login page is not shown");
             ProgramWindows::click(login, m_reloginPassword);
-            QVERIFY(typeInto(login, Password));
+            QVERIFY(ProgramWindows::typeAndReturn(login, Password));
             QVERIFY2(program.server.waitForRequests("POST", QStringLiteral("/sessions"), 1, 30000),
                      "the password reached the re-login window, and no sign-in was sent");
         }

@@ -7,9 +7,8 @@
 // refusal of that for an expired session, and a quit still ends the session
 // here: the next start does not try its token.
 #include "TrackedProgram.h"
-#include "support/LoginDialogPage.h"
-#include "ui/windows/ProgramWindows.h"
-#include "ui/windows/main_window/SignOutPoint.h"
+#include "support/LoginDialogPages.h"
+#include "support/SignOutClick.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
@@ -21,7 +20,6 @@ using namespace PN::Test;
 
 namespace {
 
-const QSize MainWindowSize(455, 593);
 const QString TrackRoute = QStringLiteral("/activities/:activity_id/track");
 const QString SessionRoute = QStringLiteral("/sessions/me");
 const QByteArray WaitBeforeSignOut = "Waiting on final requests to finish before the sign-out";
@@ -62,17 +60,8 @@ void startSynced(TrackedProgram& program, SProgramWindow* mainWindow)
     // The create is answered before the sign-out: the stop's update goes
     // out at once.
     QVERIFY(program.runner.waitForLog("Received API id", 30000));
-    const ProgramWindows windows(program.runner.processId());
-    QVERIFY2(QTest::qWaitFor([&] { return (*mainWindow = windows.find(MainWindowSize)).isValid(); }, 30000),
-             "the main window is not shown");
-}
-
-void clickSignOut(const SProgramWindow& mainWindow)
-{
-    // The pointer leaves the point first: a move there that moves nothing
-    // would hold the synchronous click until xdotool gives up.
-    ProgramWindows::xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    ProgramWindows::click(mainWindow, signOutPoint(MainWindowSize.height()));
+    *mainWindow = ProgramWindows(program.runner.processId()).waitFor(MainWindowSize);
+    QVERIFY2(mainWindow->isValid(), "the main window is not shown");
 }
 
 // Signs out while the server holds the stopped activity's update
@@ -108,9 +97,8 @@ qsizetype nthLine(const QByteArray& log, const QByteArray& text, int n)
 // The login window once it is shown, and the page it shows.
 ELoginPage shownLoginPage(const TrackedProgram& program, const LoginDialogPages& pages)
 {
-    const ProgramWindows windows(program.runner.processId());
-    SProgramWindow login;
-    if (!QTest::qWaitFor([&] { return (login = windows.find(LoginDialogSize)).isValid(); }, 30000)) {
+    const SProgramWindow login = ProgramWindows(program.runner.processId()).waitFor(LoginDialogSize);
+    if (!login.isValid()) {
         qWarning("the login window is not shown");
         return ELoginPage::Unknown;
     }

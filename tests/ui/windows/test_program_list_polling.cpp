@@ -2,7 +2,7 @@
 // while it is the active application. A start that signs in by itself with
 // the remembered token leaves its main window with the keyboard, so the list
 // is polled from then on, as after a typed sign-in.
-#include "ProgramWindows.h"
+#include "support/ProgramWindows.h"
 #include "tracking/manager/TrackedProgram.h"
 
 #include <QElapsedTimer>

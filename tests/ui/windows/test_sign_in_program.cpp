@@ -3,27 +3,26 @@
 // token in gnome-keyring, a stub browser, real key presses and clicks. What it
 // did is read from its log, its settings file, its database, the requests the
 // fakes received and what the X server shows. Several cases share one start.
-#include "ProgramWindows.h"
 #include "core/common/Helpers.h"
 #include "core/settings/CSecretServiceStore.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeAnalyticsEndpoint.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
+#include "support/ProgramLook.h"
 #include "support/RecordingUsageTracker.h"
+#include "support/SignOutClick.h"
 #include "support/UserFixture.h"
 #include "support/XdgOpenStub.h"
 #include "ui/config/UiConfig.h"
 #include "ui/widgets/CLoginLineEdit.h"
 #include "ui/widgets/CNotificationPanel.h"
 #include "ui/windows/login_dialog/CLoginDialog.h"
-#include "ui/windows/main_window/SignOutPoint.h"
 #include "ui/windows/tour_dialog/CTourDialog.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QFontDatabase>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,9 +46,7 @@ namespace {
 const QString kAnn = QStringLiteral("ann@example.com");
 const QString kPassword = QStringLiteral("secret");
 const QSize kTourSize(452, 530);
-const QSize kLoginSize(338, 433);
 const QSize kOfflineLoginSize(336, 430);
-const QSize kMainSize(455, 593);
 
 QString sqlValue(const QString& text)
 {
@@ -233,10 +230,7 @@ private slots:
 
 void TestSignInProgram::measureWindows()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Pendulo"));
-    for (const char* font : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Light.ttf", ":/fonts/Lato-Regular.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
-    qApp->setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
+    loadProgramLook();
 
     {
         CTourDialog tour{CTourDialog::Deps(std::make_shared<RecordingUsageTracker>())};
@@ -256,7 +250,7 @@ void TestSignInProgram::measureWindows()
                                           std::make_shared<RecordingUsageTracker>()));
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
-    QCOMPARE(login.size(), kLoginSize);
+    QCOMPARE(login.size(), LoginDialogSize);
     auto* signUp = login.findChild<QLabel*>(QStringLiteral("c_signUp"));
     m_signUp = signUp->mapTo(&login, signUp->rect().center());
     for (int reason : {1, 2}) {
@@ -331,7 +325,7 @@ void TestSignInProgram::freshStartTourThenTheLoginDialog()
     QVERIFY(!usageTitles().contains(QStringLiteral("Tour Next Slide")));
     QVERIFY(!usageTitles().contains(QStringLiteral("Skip Tour")));
 
-    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    SProgramWindow login = m_windows.waitAndFocus(LoginDialogSize);
     QVERIFY(login.isValid());
     // The e-mail edit has the focus: typing lands there, Return moves on.
     ProgramWindows::type(kAnn);
@@ -404,7 +398,7 @@ void TestSignInProgram::loginOutcomes()
     QVERIFY(!log().contains("Logged in successfully"));
     QCOMPARE(iniValue(QStringLiteral("remembered-email")), rememberedEmail);
     // The message stays up for five seconds.
-    const SProgramWindow login = m_windows.find(kLoginSize);
+    const SProgramWindow login = m_windows.find(LoginDialogSize);
     QVERIFY(login.isValid());
     QString nearest;
     QTRY_VERIFY2_WITH_TIMEOUT((nearest = shownMessage(login)) == shown,
@@ -430,7 +424,7 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
     m_backend->revokeTokens(m_annId);
     QVERIFY(m_runner->waitForLog("Failed to log in (not authorized)", 30000));
     QVERIFY(waitForLogCount("Showing login dialog", shown + 1));
-    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    SProgramWindow login = m_windows.waitAndFocus(LoginDialogSize);
     QVERIFY(login.isValid());
     showsTheSessionExpiredText(login);
     if (QTest::currentTestFailed())
@@ -532,7 +526,7 @@ void TestSignInProgram::serverBackBringsTheLoginDialogWithTheAddress()
     m_bobId = m_backend->addUser(QStringLiteral("bob@example.com"), QStringLiteral("bobs-secret"));
     // The next ping finds the server (they are 30 s apart).
     QVERIFY(m_runner->waitForLog("Application is online", 45000));
-    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    SProgramWindow login = m_windows.waitAndFocus(LoginDialogSize);
     QVERIFY(login.isValid());
     QVERIFY(!m_windows.find(kOfflineLoginSize).isValid());
     // The e-mail edit holds Bob's address: Return moves on to the password.
@@ -569,7 +563,7 @@ void TestSignInProgram::malformedUserReplyAtStartKeepsTheToken()
     QVERIFY(!log().contains("Logged in successfully"));
     QVERIFY(log().contains("Invalid reply to the User info request"));
     QVERIFY(waitForLogCount("the remembered access token is kept", 1));
-    QVERIFY(m_windows.waitAndFocus(kLoginSize).isValid());
+    QVERIFY(m_windows.waitAndFocus(LoginDialogSize).isValid());
     const QByteArray text = log();
     QVERIFY(!text.contains("activity without user"));
     quitProgram();
@@ -586,7 +580,7 @@ void TestSignInProgram::refusedRememberedTokenAtStartShowsTheReloginPage()
     startProgram();
     QVERIFY(m_runner->waitForLog("Logging in automatically using saved credentials", 30000));
     QVERIFY(m_runner->waitForLog("Failed to log in (not authorized)", 30000));
-    SProgramWindow login = m_windows.waitAndFocus(kLoginSize);
+    SProgramWindow login = m_windows.waitAndFocus(LoginDialogSize);
     QVERIFY(login.isValid());
     showsTheSessionExpiredText(login);
     if (QTest::currentTestFailed())
@@ -641,12 +635,9 @@ void TestSignInProgram::rememberedSignInWithoutATokenSaysWhy()
     if (signOutFirst) {
         startProgram();
         QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
-        const SProgramWindow mainWindow = m_windows.waitAndFocus(kMainSize);
+        const SProgramWindow mainWindow = m_windows.waitAndFocus(MainWindowSize);
         QVERIFY(mainWindow.isValid());
-        // The pointer leaves the point first: a move there that moves nothing
-        // would hold the synchronous click until xdotool gives up.
-        ProgramWindows::xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        ProgramWindows::click(mainWindow, signOutPoint(kMainSize.height()));
+        clickSignOut(mainWindow);
         QVERIFY(m_runner->waitForLog("Showing login dialog after logout", 30000));
         quitProgram();
         QCOMPARE(CSecretServiceStore().lookup(remembered).status, CAbstractSecretStore::Status::NotFound);
@@ -657,7 +648,7 @@ void TestSignInProgram::rememberedSignInWithoutATokenSaysWhy()
     m_server->clearRequests();
 
     startProgram();
-    QVERIFY(m_windows.waitAndFocus(kLoginSize).isValid());
+    QVERIFY(m_windows.waitAndFocus(LoginDialogSize).isValid());
     const QByteArray line = "Remembered sign-in of bob@example.com not tried: the secret store gave no access token for it";
     if (saysWhy)
         QVERIFY(waitForLogCount(line, 1));

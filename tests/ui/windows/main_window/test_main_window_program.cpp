@@ -2,11 +2,11 @@
 // remembered in the Secret Service: a silent start shows nothing, a second
 // start shows the main window at its size and title, and the left panel's
 // sign-out ends the session, closes the window and brings the login window.
-#include "SignOutPoint.h"
 #include "core/settings/CSecretServiceStore.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
+#include "support/SignOutClick.h"
 
 #include <QFile>
 #include <QProcess>
@@ -119,9 +119,7 @@ private slots:
 
         // Sign-out from the left panel's exit icon.
         m_server.clearRequests();
-        const QPoint signOut = windowPosition(window) + signOutPoint(expected.height());
-        xdotool({QStringLiteral("mousemove"), QString::number(signOut.x()), QString::number(signOut.y())});
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        clickSignOut({window, QRect(windowPosition(window), expected)});
         QVERIFY(m_server.waitForRequests("DELETE", QStringLiteral("/sessions/me"), 1, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(log(first).contains("Showing login dialog after logout"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleMainWindows().contains(window), 30000);

@@ -2,10 +2,10 @@
 // window manager, sign-in and sign-out, the left panel's requests, the
 // notification strip and the overlay of database maintenance.
 #include "MainWindowServices.h"
-#include "SignOutPoint.h"
 
 #include "core/database/CAbstractDatabaseManager.h"
 #include "support/LogCapture.h"
+#include "support/SignOutClick.h"
 #include "tracking/snapshots/CAbstractSnapshotManager.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "ui/widgets/CFeedbackButton.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The windows of a pendulo process under test, seen from outside: found with
 // xdotool among the visible windows of its process id, driven with real key
-// presses and clicks (XTEST), and grabbed from the X server.
+// presses and clicks (XTEST), and grabbed from the X server. Its windows are
+// told apart by their size (Xvfb adds no frame).
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -14,6 +15,11 @@
 #include <QTest>
 
 namespace PN::Test {
+
+// The login dialog, on its sign-in and its re-login page alike.
+inline const QSize LoginDialogSize(338, 433);
+// The main window on a screen higher than it.
+inline const QSize MainWindowSize(455, 593);
 
 struct SProgramWindow
 {
@@ -56,11 +62,18 @@ public:
         return {};
     }
 
-    // Waits for that window and gives it the keyboard.
-    SProgramWindow waitAndFocus(QSize size, int timeoutMs = 30000) const
+    // Waits for that window; invalid when none came.
+    SProgramWindow waitFor(QSize size, int timeoutMs = 30000) const
     {
         SProgramWindow window;
         (void)QTest::qWaitFor([&] { return (window = find(size)).isValid(); }, timeoutMs);
+        return window;
+    }
+
+    // Waits for that window and gives it the keyboard.
+    SProgramWindow waitAndFocus(QSize size, int timeoutMs = 30000) const
+    {
+        const SProgramWindow window = waitFor(size, timeoutMs);
         if (window.isValid())
             xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id});
         return window;
@@ -85,6 +98,16 @@ public:
     // The top-level window with the X keyboard focus, as xdotool names windows.
     static QString focusedWindow() { return xdotool({QStringLiteral("getwindowfocus")}).trimmed(); }
 
+    // Whether the window holds the X focus, waiting for it a while: keys sent
+    // while another window has it never reach the program.
+    static bool waitForXFocus(const SProgramWindow& window)
+    {
+        if (QTest::qWaitFor([&window] { return focusedWindow() == window.id; }, 10000))
+            return true;
+        qWarning("the X focus is on window \"%s\", not on %s", qPrintable(focusedWindow()), qPrintable(window.id));
+        return false;
+    }
+
     static void keys(const QStringList& names)
     {
         xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
@@ -96,6 +119,16 @@ public:
     {
         xdotool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
                  QStringLiteral("40"), text});
+    }
+
+    // Types the text and Return into the window once it holds the X focus.
+    static bool typeAndReturn(const SProgramWindow& window, const QString& text)
+    {
+        if (!waitForXFocus(window))
+            return false;
+        type(text);
+        keys({QStringLiteral("Return")});
+        return true;
     }
 
     // A left click at a point of the window.

@@ -5,7 +5,7 @@
 // program's look, and the window's pixels compared with them above the
 // sign-in page's address edit. Link pn_user, pn_login_dialog and
 // pn_resources.
-#include "support/ReloginPage.h"
+#include "support/LoginDialogMeasure.h"
 
 namespace PN::Test {
 
