@@ -21,10 +21,9 @@ signals:
     void activityUnprocessable(PN::Api::ActivityId activityId, PN::Api::SActivity activity);
     // A create answered that the project is gone; the project list checks it.
     void projectDeleted(PN::Api::ProjectId projectId);
-    void done();
 
 public slots:
-    // Waits a bounded time for the requests under way, then emits done().
+    // Returns once no request is under way, or after a bounded wait.
     virtual void finishRemainingRequests() = 0;
     virtual void init() = 0;
     virtual void clear() = 0;

@@ -536,7 +536,6 @@ void CActivityDispatcher::finishRemainingRequests()
     }
     logInfo(anySent() ? "Some sent requests remained unconfirmed, but the time is out"
                       : "No pending request(s) remaining");
-    emit done();
 }
 
 void CActivityDispatcher::logEntry(const Entry& entry)

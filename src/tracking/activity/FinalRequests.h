@@ -19,9 +19,8 @@ enum class EFinalRequestsOccasion { Quit, SignOut };
 // own thread, behind the database work posted before) wait for them, and runs
 // finished once on context's thread when that call of the dispatcher's has
 // returned or after timeoutMs, whichever comes first; the caller's event loop
-// keeps running meanwhile. Each call is a wait of its own: another wait, or
-// the dispatcher's done() of another call, does not end it. Nothing runs when
-// context is destroyed first.
+// keeps running meanwhile. Each call is a wait of its own: another wait's call
+// returning does not end it. Nothing runs when context is destroyed first.
 void finishFinalActivityRequests(CAbstractActivityDispatcher* dispatcher, EFinalRequestsOccasion occasion,
                                  QObject* context, std::function<void()> finished,
                                  int timeoutMs = kFinalRequestsWaitMs);

@@ -383,9 +383,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 2, 5000);
         QCOMPARE(m_finished, 2);
         LogCapture log;
-        QSignalSpy done(m_f->dispatcher.get(), &CAbstractActivityDispatcher::done);
         m_f->dispatcher->finishRemainingRequests();
-        QCOMPARE(done.size(), 1);
         QVERIFY2(log.texts().contains(QStringLiteral("No pending request(s) remaining")),
                  qPrintable(log.texts().join(QLatin1Char('\n'))));
     }
@@ -484,20 +482,20 @@ private slots:
             m_f->sync();
             QVERIFY(m_f->server.waitForRequests(1, 10000));
         }
-        QSignalSpy done(m_f->dispatcher.get(), &CAbstractActivityDispatcher::done);
         QSignalSpy created(m_f->dispatcher.get(), &CAbstractActivityDispatcher::activityApiIdReceived);
         LogCapture log;
         QElapsedTimer timer;
         timer.start();
         PN::Tracking::waitForFinalActivityRequests(m_f->dispatcher.get());
         const qint64 elapsed = timer.elapsed();
-        QCOMPARE(done.size(), 1);
         const QString verdict = pending == 1 ? QStringLiteral("Some sent requests remained unconfirmed, but the time is out")
                                              : QStringLiteral("No pending request(s) remaining");
         const QStringList texts = log.texts();
         const qsizetype waiting = texts.indexOf(QStringLiteral("Waiting on final requests to finish..."));
         QVERIFY(waiting >= 0);
         QVERIFY2(texts.indexOf(verdict) > waiting, qPrintable(texts.join(QLatin1Char('\n'))));
+        // The dispatcher's call ran once, and the wait ended on its return.
+        QCOMPARE(log.count(verdict), 1);
         QVERIFY(texts.indexOf(QStringLiteral("All done")) > texts.indexOf(verdict));
         if (pending == 1)
             QVERIFY2(elapsed >= 3000 && elapsed < 20000, qPrintable(QString::number(elapsed)));
@@ -506,9 +504,9 @@ private slots:
     }
 
     // Each wait for the final requests ends on its own call's return or its
-    // own time-out: not on another wait's call, nor on a stray done(), and
-    // never once its context is gone. The database thread is held so that
-    // the calls run when the test lets them.
+    // own time-out: not on another wait's call, and never once its context is
+    // gone. The database thread is held so that the calls run when the test
+    // lets them.
     void finalRequestWaitsAreTheirOwn()
     {
         m_f->moveToDatabaseThread();
@@ -533,8 +531,6 @@ private slots:
         CDatabaseThreadHold between(*m_f->database);
         SWait quit;
         start(quit, EFinalRequestsOccasion::Quit, 20000);
-        // A done() that no call of this wait's emitted changes nothing.
-        emit m_f->dispatcher->done();
         QCoreApplication::processEvents();
         QVERIFY(!signOut.ended && !quit.ended);
         first.release();
