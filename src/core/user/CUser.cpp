@@ -262,7 +262,13 @@ void CUser::completeSignOutLocally()
 {
     if (!m_logoutInProgress)
         return;
-    logInfo("Sign-out completed locally: the program quits before the server answered");
+    if (m_logoutRequestId != 0)
+        logInfo(QStringLiteral("Sign-out completed locally: the program quits before the server answered the logout "
+                               "request (request id: %1)")
+                    .arg(m_logoutRequestId));
+    else
+        logInfo("Sign-out completed locally: the program quits before the logout request was sent, while the "
+                "sign-out waited for the requests that must go first");
     resetSession();
 }
 
@@ -270,7 +276,8 @@ void CUser::endSession()
 {
     if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()) {
         auto* request = new CLogoutRequest;
-        logInfo(QStringLiteral("Logging out (request id: %1)").arg(request->requestId()));
+        m_logoutRequestId = request->requestId();
+        logInfo(QStringLiteral("Logging out (request id: %1)").arg(m_logoutRequestId));
         send(request);
         return;
     }
@@ -383,6 +390,7 @@ void CUser::onLogoutFinished(const SApiRequestResult& result)
     }
     logInfo(QStringLiteral("Failed to log out (request id: %1)").arg(result.requestId));
     m_logoutInProgress = false;
+    m_logoutRequestId = 0;
     emit logoutInProgressChanged(false);
 }
 
@@ -397,6 +405,7 @@ void CUser::resetSession()
         emit signedOff();
     }
     m_logoutInProgress = false;
+    m_logoutRequestId = 0;
     // The avatar of a user who is gone must not arrive afterwards.
     m_avatarDownloadRequestId = 0;
     if (!m_userInfo.email.isEmpty()) {

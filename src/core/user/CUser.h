@@ -215,6 +215,9 @@ private:
     bool m_authenticated = false;
     bool m_authenticationInProgress = false;
     bool m_logoutInProgress = false;
+    // The sign-out's request to end the session with the server, from when it
+    // is sent until its answer; 0 while a sign-out still waits to send it.
+    uint m_logoutRequestId = 0;
     bool m_getUserInfoInProgress = false;
     bool m_offline = false;
     // Set by an offline sign-in, cleared by a password sign-in: whether a

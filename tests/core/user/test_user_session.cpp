@@ -376,6 +376,51 @@ private slots:
         QCOMPARE(recorder.names.filter(QRegularExpression(QStringLiteral("^sessionExpired"))).size(), 0);
     }
 
+    // A quit during a sign-out ends it here and logs how far it got: still
+    // waiting for the step before its logout request, or that request sent
+    // and not answered.
+    void quitDuringSignOutLogsHowFarItGot_data()
+    {
+        QTest::addColumn<bool>("requestSent");
+        QTest::newRow("before the logout request") << false;
+        QTest::newRow("logout request unanswered") << true;
+    }
+
+    void quitDuringSignOutLogsHowFarItGot()
+    {
+        QFETCH(bool, requestSent);
+        QVERIFY(f->signIn(kEmail, kPassword));
+        std::function<void()> proceed;
+        f->user->setBeforeSignOut([&proceed](std::function<void()> goOn) { proceed = std::move(goOn); });
+        f->server.setReply("DELETE", QStringLiteral("/sessions/me"), SScriptedReply::noAnswer());
+        f->server.clearRequests();
+        LogCapture log;
+
+        f->user->logout();
+        QVERIFY(proceed);
+        QString expected = QStringLiteral("Sign-out completed locally: the program quits before the logout request "
+                                          "was sent, while the sign-out waited for the requests that must go first");
+        if (requestSent) {
+            proceed();
+            QVERIFY(f->server.waitForRequests("DELETE", QStringLiteral("/sessions/me"), 1, 20000));
+            const QStringList sent =
+                log.texts().filter(QRegularExpression(QStringLiteral("^Logging out \\(request id: \\d+\\)$")));
+            QCOMPARE(sent.size(), 1);
+            const QString requestId = sent.first().section(QLatin1Char(' '), -1).chopped(1);
+            expected = QStringLiteral("Sign-out completed locally: the program quits before the server answered the "
+                                      "logout request (request id: %1)")
+                           .arg(requestId);
+        }
+        QVERIFY(f->user->isLogoutInProgress());
+
+        f->user->completeSignOutLocally();
+        const QStringList lines = log.texts().filter(QStringLiteral("Sign-out completed locally"));
+        QCOMPARE(lines, QStringList{expected});
+        QVERIFY(!f->user->isAuthenticated());
+        QVERIFY(!f->user->isLogoutInProgress());
+        QCOMPARE(f->server.requests("DELETE", QStringLiteral("/sessions/me")).size(), requestSent ? 1 : 0);
+    }
+
     void offlineSignInAndConfirmation()
     {
         QVERIFY(f->signIn(kEmail, kPassword));
