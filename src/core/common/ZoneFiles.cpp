@@ -85,11 +85,20 @@ std::optional<QByteArray> readZoneFile(const QString& path)
     return data;
 }
 
-// The zone directory: TZDIR where set, as the C library and Qt read it.
+// The zone directory the C library reads: TZDIR where set. Qt reads
+// /usr/share/zoneinfo whatever TZDIR says.
 QString zoneDirectory()
 {
     const QString set = qEnvironmentVariable("TZDIR");
     return set.isEmpty() ? QString(kZoneInfo) : QDir::cleanPath(QDir(set).absolutePath());
+}
+
+// Qt loads a zone name with the rules of the system's file of that name: a
+// name stands for zone data only where that file holds the same bytes. A name
+// under posix/ or right/ is compared with the system's file there.
+bool systemHolds(const QString& name, const QByteArray& data)
+{
+    return readZoneFile(QString(kZoneInfo) + QLatin1Char('/') + name) == data;
 }
 
 QTimeZone namedZone(const QString& name)
@@ -129,13 +138,12 @@ QString nameFromLinks(const QString& path, const QString& zoneDir)
     return QString();
 }
 
-// The installed zone whose file holds the same data. Where several do, a
-// zone Qt lists (a region/city) comes first, then the shortest name.
-QString nameFromData(const QString& path, const QString& zoneDir)
+// The names (below the zone directory) of the zones Qt knows whose files
+// hold data. A zone Qt lists (a region/city) comes first, then the shortest name.
+QStringList namesFromData(const QByteArray& data, const QString& zoneDir)
 {
-    const std::optional<QByteArray> data = readZoneFile(path);
-    if (!data || !data->startsWith("TZif"))
-        return QString();
+    if (!data.startsWith("TZif"))
+        return {};
 
     const QDir root(zoneDir);
     QStringList matches;
@@ -143,59 +151,105 @@ QString nameFromData(const QString& path, const QString& zoneDir)
     int searched = 0;
     for (; it.hasNext() && searched < kMaxFilesSearched; ++searched) {
         it.next();
-        if (it.fileInfo().size() == data->size() && readZoneFile(it.filePath()) == data)
-            matches.append(canonicalName(root.relativeFilePath(it.filePath())));
+        if (it.fileInfo().size() == data.size() && readZoneFile(it.filePath()) == data) {
+            const QString name = root.relativeFilePath(it.filePath());
+            if (namedZone(canonicalName(name)).isValid())
+                matches.append(name);
+        }
     }
     if (it.hasNext())
         logWarning(QStringLiteral("Time zone search stopped after %1 files of %2").arg(searched).arg(zoneDir));
 
     const QList<QByteArray> listed = QTimeZone::availableTimeZoneIds();
     const auto rank = [&listed](const QString& name) {
-        return std::make_tuple(!listed.contains(name.toUtf8()), name.size(), name);
+        const QString plain = canonicalName(name);
+        return std::make_tuple(!listed.contains(plain.toUtf8()), plain.size(), plain);
     };
     std::sort(matches.begin(), matches.end(),
               [&rank](const QString& a, const QString& b) { return rank(a) < rank(b); });
-    for (const QString& name : std::as_const(matches))
-        if (namedZone(name).isValid())
-            return name;
-    return QString();
+    return matches;
+}
+
+// What a file was found to stand for. The log says it once until the verdict
+// or its subject changes: a file that keeps changing is not logged at every tick.
+enum class EVerdict { Unreadable, NotRegular, Oversized, Linked, Matched, OtherRules, Unmatched };
+
+struct SFinding
+{
+    QTimeZone zone;
+    EVerdict verdict = EVerdict::Unreadable;
+    QString subject; // the zone named, the name whose rules differ, the directory searched
+    QString message;
+};
+
+SFinding offsetOnly(EVerdict verdict, const QString& subject, const QString& message)
+{
+    return {QTimeZone(), verdict, subject,
+            message + QStringLiteral(": times carry their UTC offset instead of a zone name")};
+}
+
+SFinding unreadable(const QString& path)
+{
+    return offsetOnly(EVerdict::Unreadable, QString(), QStringLiteral("Time zone file %1 cannot be read").arg(path));
+}
+
+SFinding otherRules(const QString& path, const QString& name)
+{
+    return offsetOnly(EVerdict::OtherRules, name,
+                      QStringLiteral("Time zone file %1 holds other data for %2 than %3/%2, "
+                                     "whose rules Qt gives that name")
+                          .arg(path, name, kZoneInfo));
 }
 
 // Only a regular file of a zone file's size is read: a device may never end
 // (/dev/zero) and opening a FIFO waits for a writer.
-QTimeZone resolve(const QString& path, const SFileIdentity& identity)
+SFinding resolve(const QString& path, const SFileIdentity& identity)
 {
-    if (identity.type != S_IFREG || identity.size > kMaxZoneFileSize) {
-        const QString what = identity.type != S_IFREG
-                                 ? QStringLiteral("is no regular file (a device, a FIFO or a directory)")
-                                 : QStringLiteral("holds %1 bytes, more than a zone file's %2")
-                                       .arg(identity.size)
-                                       .arg(kMaxZoneFileSize);
-        logWarning(QStringLiteral("Time zone file %1 %2: times carry their UTC offset instead of a zone name")
-                       .arg(path, what));
-        return QTimeZone();
-    }
+    if (identity.type != S_IFREG)
+        return offsetOnly(EVerdict::NotRegular, QString(),
+                          QStringLiteral("Time zone file %1 is no regular file (a device, a FIFO or a directory)")
+                              .arg(path));
+    if (identity.size > kMaxZoneFileSize)
+        return offsetOnly(EVerdict::Oversized, QString(),
+                          QStringLiteral("Time zone file %1 holds %2 bytes, more than a zone file's %3")
+                              .arg(path)
+                              .arg(identity.size)
+                              .arg(kMaxZoneFileSize));
+    const std::optional<QByteArray> data = readZoneFile(path);
+    if (!data)
+        return unreadable(path);
+
     const QString zoneDir = zoneDirectory();
-    const QTimeZone linked = namedZone(canonicalName(nameFromLinks(path, zoneDir)));
+    const QString linkedName = nameFromLinks(path, zoneDir);
+    const QTimeZone linked = namedZone(canonicalName(linkedName));
     if (linked.isValid()) {
-        logInfo(QStringLiteral("Time zone file %1 names the zone %2").arg(path, QString::fromUtf8(linked.id())));
-        return linked;
+        if (!systemHolds(linkedName, *data))
+            return otherRules(path, linkedName);
+        const QString id = QString::fromUtf8(linked.id());
+        return {linked, EVerdict::Linked, id, QStringLiteral("Time zone file %1 names the zone %2").arg(path, id)};
     }
-    const QTimeZone matched = namedZone(nameFromData(path, zoneDir));
-    if (matched.isValid()) {
-        logInfo(QStringLiteral("Time zone file %1 holds the zone %2").arg(path, QString::fromUtf8(matched.id())));
-        return matched;
+    const QStringList matches = namesFromData(*data, zoneDir);
+    for (const QString& name : matches) {
+        if (systemHolds(name, *data)) {
+            const QTimeZone matched = namedZone(canonicalName(name));
+            const QString id = QString::fromUtf8(matched.id());
+            return {matched, EVerdict::Matched, id,
+                    QStringLiteral("Time zone file %1 holds the zone %2").arg(path, id)};
+        }
     }
-    logWarning(QStringLiteral("Time zone file %1 is no link into a zone directory and matches no zone in %2: "
-                              "times carry their UTC offset instead of a zone name")
-                   .arg(path, zoneDir));
-    return QTimeZone();
+    if (!matches.isEmpty())
+        return otherRules(path, matches.first());
+    return offsetOnly(EVerdict::Unmatched, zoneDir,
+                      QStringLiteral("Time zone file %1 is no link into a zone directory and matches no zone in %2")
+                          .arg(path, zoneDir));
 }
 
 struct SKnownFile
 {
     std::optional<SFileIdentity> identity;
     QTimeZone zone;
+    EVerdict verdict = EVerdict::Unreadable;
+    QString subject;
 };
 
 struct SKnownFiles
@@ -232,12 +286,36 @@ QTimeZone zoneOfFile(const QString& path)
             return it->zone;
     }
     // Two threads may both search once; they find the same zone.
-    const QTimeZone zone = identity ? resolve(path, *identity) : QTimeZone();
-    if (!identity)
-        logWarning(QStringLiteral("Time zone file %1 cannot be read: times carry their UTC offset").arg(path));
-    QMutexLocker lock(&known.mutex);
-    known.files.insert(path, {identity, zone});
-    return zone;
+    const SFinding found = identity ? resolve(path, *identity) : unreadable(path);
+    bool changed = true;
+    {
+        QMutexLocker lock(&known.mutex);
+        const auto it = known.files.constFind(path);
+        changed = it == known.files.cend() || it->verdict != found.verdict || it->subject != found.subject;
+        known.files.insert(path, {identity, found.zone, found.verdict, found.subject});
+    }
+    if (changed && found.zone.isValid())
+        logInfo(found.message);
+    else if (changed)
+        logWarning(found.message);
+    return found.zone;
+}
+
+QTimeZone zoneInZoneDirectory(const QTimeZone& zone)
+{
+    if (!zone.isValid() || !qEnvironmentVariableIsSet("TZDIR"))
+        return zone;
+    QByteArray named = qgetenv("TZ");
+    if (named.startsWith(':'))
+        named.remove(0, 1);
+    // Where Qt named the zone otherwise (from /etc/localtime's link), the C
+    // library reads that file, not TZDIR.
+    if (named != zone.id())
+        return zone;
+    const QString zoneDir = zoneDirectory();
+    if (zoneDir == kZoneInfo)
+        return zone;
+    return zoneOfFile(zoneDir + QLatin1Char('/') + QString::fromUtf8(named));
 }
 
 } // namespace Util

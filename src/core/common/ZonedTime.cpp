@@ -7,13 +7,14 @@
 namespace {
 
 // The zone in force, by its region/city name also where the system names a
-// zone file's path; invalid when no zone can be named.
+// zone file's path; invalid when no zone can be named with the rules the C
+// library reads.
 QTimeZone systemZone()
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QByteArray id = zone.isValid() ? zone.id() : QTimeZone::systemTimeZoneId();
     if (!Util::isZoneFilePath(id))
-        return zone;
+        return Util::zoneInZoneDirectory(zone);
     return Util::zoneOfFile(QString::fromLocal8Bit(id));
 }
 

@@ -1,8 +1,10 @@
 // The real program with TZ=":/etc/localtime" where /etc/localtime is a copy
 // of a zone file rather than a link (as some installers and containers leave
 // it): the program runs in a mount namespace of its own whose /etc is such a
-// copy. The create sends the zone's region/city name, never the file's path.
-// And with TZ naming a file that is no zone file at all: the UTC offset.
+// copy. The create sends the zone's region/city name, never the file's path,
+// and only where Qt's zone of that name has the rules of that file: Qt reads
+// names from the system's zone directory, never from TZDIR. And with TZ naming
+// a file that is no zone file at all: the UTC offset.
 #include "support/PrivateEtc.h"
 #include "tracking/manager/TrackedProgram.h"
 
@@ -29,18 +31,33 @@ private slots:
     void createCarriesZoneName_data()
     {
         QTest::addColumn<QByteArray>("localtime");
+        QTest::addColumn<QByteArray>("zoneDirKolkata"); // TZDIR's Asia/Kolkata; empty: no TZDIR
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("offset"); // of the start, in seconds
+        QTest::addColumn<QString>("utcOffset");
         const QByteArray kolkata = fileData(Kolkata);
-        QTest::newRow("a copy of an installed zone") << kolkata << QStringLiteral("Asia/Kolkata");
+        const QString kolkataOffset = QStringLiteral("5.5");
+        QTest::newRow("a copy of an installed zone")
+            << kolkata << QByteArray() << QStringLiteral("Asia/Kolkata") << 19800 << kolkataOffset;
         // Its rules under another abbreviation: no installed zone holds it.
-        QTest::newRow("zone data no zone holds") << QByteArray(kolkata).replace("IST", "XST")
-                                                 << QStringLiteral("UTC+05:30");
+        QTest::newRow("zone data no zone holds") << QByteArray(kolkata).replace("IST", "XST") << QByteArray()
+                                                 << QStringLiteral("UTC+05:30") << 19800 << kolkataOffset;
+        // /etc/localtime is a copy of TZDIR's Asia/Kolkata, whose data is +03:00;
+        // Qt would give that name the system's +05:30.
+        const QByteArray plusThree = fileData(QStringLiteral("/usr/share/zoneinfo/Etc/GMT-3"));
+        QTest::newRow("a copy of a TZDIR zone with other rules")
+            << plusThree << plusThree << QStringLiteral("UTC+03") << 10800 << QStringLiteral("3");
+        QTest::newRow("a copy of a TZDIR zone as the system has it")
+            << kolkata << kolkata << QStringLiteral("Asia/Kolkata") << 19800 << kolkataOffset;
     }
 
     void createCarriesZoneName()
     {
         QFETCH(QByteArray, localtime);
+        QFETCH(QByteArray, zoneDirKolkata);
         QFETCH(QString, expected);
+        QFETCH(int, offset);
+        QFETCH(QString, utcOffset);
         QVERIFY(localtime.startsWith("TZif"));
         PrivateEtc etc;
         etc.create();
@@ -52,11 +69,19 @@ private slots:
         QFile file(etc.filePath(QStringLiteral("localtime")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(localtime) == localtime.size());
         file.close();
+        QTemporaryDir zoneDir;
+        if (!zoneDirKolkata.isEmpty()) {
+            QVERIFY(zoneDir.isValid() && QDir(zoneDir.path()).mkpath(QStringLiteral("Asia")));
+            QFile zone(zoneDir.filePath(QStringLiteral("Asia/Kolkata")));
+            QVERIFY(zone.open(QIODevice::WriteOnly) && zone.write(zoneDirKolkata) == zoneDirKolkata.size());
+        }
 
         TrackedProgram program(PrivateEtc::Unshare);
         if (QTest::currentTestFailed())
             return;
         program.runner.setEnvironment(QStringLiteral("TZ"), QStringLiteral(":/etc/localtime"));
+        if (!zoneDirKolkata.isEmpty())
+            program.runner.setEnvironment(QStringLiteral("TZDIR"), zoneDir.path());
         QVERIFY(program.startTracking(etc.arguments(CProgramRunner::defaultProgramPath())));
         QVERIFY(program.server.waitForRequests("POST", Creates, 1, 30000));
         QVERIFY(program.stopTracking());
@@ -67,9 +92,10 @@ private slots:
         qInfo("sent %s, %s, utc_offset %s", qPrintable(sent.start.toString(Qt::ISODate)), qPrintable(sent.timeZone),
               qPrintable(sent.utcOffset));
         QCOMPARE(sent.timeZone, expected);
-        // The instant's offset is Kolkata's, whichever way the zone was named.
-        QCOMPARE(sent.start.offsetFromUtc(), 19800);
-        QCOMPARE(sent.utcOffset, QStringLiteral("5.5"));
+        // The instant's offset is the one the C library reads from the file,
+        // whichever way the zone was named.
+        QCOMPARE(sent.start.offsetFromUtc(), offset);
+        QCOMPARE(sent.utcOffset, utcOffset);
     }
 
     // A "zone file" without end: the program starts and sends the offset id,

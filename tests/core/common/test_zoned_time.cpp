@@ -1,9 +1,11 @@
 // The zone that times are made in and sent with when the system gives its
 // zone as a file's path: the region/city name the file links to or whose data
-// it holds, never the path; the UTC offset where no zone matches.
+// it holds, never the path; the UTC offset where no zone matches or where the
+// zone's name stands for other rules in Qt (which ignores TZDIR).
 #include "core/common/ZoneFiles.h"
 #include "core/common/ZonedTime.h"
 #include "core/logging/Log.h"
+#include "support/LogCapture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -84,6 +86,14 @@ class TestZonedTime : public QObject
         tzset();
     }
 
+    // Replaced as a system's tools replace it: a new file renamed over the old.
+    bool replaceFile(const QString& file, const QByteArray& data)
+    {
+        const QString next = file + QStringLiteral(".next");
+        return writeFile(next, data)
+            && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()) == 0;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -114,11 +124,17 @@ private slots:
             QVERIFY2(QFileInfo(target).isFile(), qPrintable(target));
             QVERIFY(QFile::link(target, path(flavour)));
         }
-        // A zone directory of one's own (TZDIR) holding zone data no installed zone holds.
+        // A zone directory of one's own (TZDIR): its Asia/Kolkata holds +03:00
+        // (Qt reads Asia/Kolkata from the system's directory), its Asia/Tokyo the
+        // system's Asia/Tokyo.
         QVERIFY(QDir().mkpath(path("zones/Asia")));
-        QVERIFY(QFile::copy(path("altered"), path("zones/Asia/Kolkata")));
+        QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Etc/GMT-3"), path("zones/Asia/Kolkata")));
         QVERIFY(QFile::link(path("zones/Asia/Kolkata"), path("link-into-zones")));
-        QVERIFY(QFile::copy(path("altered"), path("copy-of-zones")));
+        QVERIFY(QFile::copy(path("zones/Asia/Kolkata"), path("copy-of-zones")));
+        QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Asia/Tokyo"), path("zones/Asia/Tokyo")));
+        QVERIFY(QFile::link(path("zones/Asia/Tokyo"), path("link-into-zones-as-system")));
+        QVERIFY(QFile::copy(path("zones/Asia/Tokyo"), path("copy-of-zones-as-system")));
+        QVERIFY(QDir().mkdir(path("no-zones")));
     }
 
     void cleanup()
@@ -137,34 +153,52 @@ private slots:
     void zoneFromFile_data()
     {
         QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QByteArray>("zoneDirectory"); // TZDIR; empty: unset
         // Empty: any installed zone whose file holds the same data as the file named.
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("the system's /etc/localtime") << QByteArray(":/etc/localtime") << QByteArray();
+        const QByteArray none;
+        QTest::newRow("the system's /etc/localtime") << QByteArray(":/etc/localtime") << none << QByteArray();
         QTest::newRow("a link into the zone directory")
-            << (':' + QFile::encodeName(path("link"))) << QByteArray("America/New_York");
-        QTest::newRow("the same without the colon") << QFile::encodeName(path("link"))
+            << (':' + QFile::encodeName(path("link"))) << none << QByteArray("America/New_York");
+        QTest::newRow("the same without the colon") << QFile::encodeName(path("link")) << none
                                                     << QByteArray("America/New_York");
-        QTest::newRow("a link to that link") << (':' + QFile::encodeName(path("link-to-link")))
+        QTest::newRow("a link to that link") << (':' + QFile::encodeName(path("link-to-link"))) << none
                                              << QByteArray("America/New_York");
-        QTest::newRow("a copied zone file") << (':' + QFile::encodeName(path("copy"))) << QByteArray("Asia/Kolkata");
+        QTest::newRow("a copied zone file") << (':' + QFile::encodeName(path("copy"))) << none
+                                            << QByteArray("Asia/Kolkata");
         QTest::newRow("a path inside the zone directory")
-            << (':' + QFile::encodeName(ZoneInfo) + "Asia/Tokyo") << QByteArray("Asia/Tokyo");
+            << (':' + QFile::encodeName(ZoneInfo) + "Asia/Tokyo") << none << QByteArray("Asia/Tokyo");
         // What is sent for any zone that cannot be named.
-        QTest::newRow("zone data no zone holds") << (':' + QFile::encodeName(path("altered")))
+        QTest::newRow("zone data no zone holds") << (':' + QFile::encodeName(path("altered"))) << none
                                                  << QByteArray("UTC+05:30");
-        QTest::newRow("a missing file") << (':' + QFile::encodeName(path("missing"))) << QByteArray("UTC");
-        QTest::newRow("a zone name") << QByteArray("Europe/Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("a missing file") << (':' + QFile::encodeName(path("missing"))) << none << QByteArray("UTC");
+        QTest::newRow("a zone name") << QByteArray("Europe/Berlin") << none << QByteArray("Europe/Berlin");
+        // The C library reads TZDIR, Qt the system's directory: a zone TZDIR
+        // holds with other rules is sent by its offset, as the C library reads it.
+        const QByteArray zones = QFile::encodeName(path("zones"));
+        QTest::newRow("a copy of a TZDIR zone with other rules")
+            << (':' + QFile::encodeName(path("copy-of-zones"))) << zones << QByteArray("UTC+03");
+        QTest::newRow("a zone name TZDIR holds with other rules") << QByteArray("Asia/Kolkata") << zones
+                                                                  << QByteArray("UTC+03");
+        QTest::newRow("a copy of a TZDIR zone as the system has it")
+            << (':' + QFile::encodeName(path("copy-of-zones-as-system"))) << zones << QByteArray("Asia/Tokyo");
+        QTest::newRow("a zone name TZDIR holds as the system does") << QByteArray(":Asia/Tokyo") << zones
+                                                                    << QByteArray("Asia/Tokyo");
     }
 
     void zoneFromFile()
     {
         QFETCH(QByteArray, zone);
+        QFETCH(QByteArray, zoneDirectory);
         QFETCH(QByteArray, expected);
+        if (!zoneDirectory.isEmpty())
+            qputenv("TZDIR", zoneDirectory);
         setZone(zone);
 
         const QDateTime now = Util::currentZonedDateTime();
         const QByteArray id = now.timeZone().id();
-        std::printf("TZ=%s: %s\n", zone.constData(), id.constData());
+        std::printf("TZ=%s: %s, offset %d s (the C library's: %d s)\n", zone.constData(), id.constData(),
+                    now.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
         QVERIFY2(!id.isEmpty() && !id.startsWith('/') && !id.contains("zoneinfo"), id.constData());
         if (expected.isEmpty()) {
             const QString named = QString::fromLocal8Bit(zone.mid(1));
@@ -193,13 +227,18 @@ private slots:
         QTest::newRow("a link into posix/") << path("posix") << QByteArray() << QByteArray("Europe/Paris");
         QTest::newRow("a link into right/") << path("right") << QByteArray() << QByteArray("Europe/Paris");
         const QByteArray zones = QFile::encodeName(path("zones"));
-        QTest::newRow("a link into TZDIR") << path("link-into-zones") << zones << QByteArray("Asia/Kolkata");
-        QTest::newRow("a copy of a zone in TZDIR") << path("copy-of-zones") << zones << QByteArray("Asia/Kolkata");
+        QTest::newRow("a link into TZDIR, the system's rules")
+            << path("link-into-zones-as-system") << zones << QByteArray("Asia/Tokyo");
+        QTest::newRow("a copy of a zone in TZDIR, the system's rules")
+            << path("copy-of-zones-as-system") << zones << QByteArray("Asia/Tokyo");
+        QTest::newRow("a link into TZDIR, other rules") << path("link-into-zones") << zones << QByteArray();
+        QTest::newRow("a copy of a zone in TZDIR, other rules") << path("copy-of-zones") << zones << QByteArray();
     }
 
     // No zone from a file that is no regular zone-sized file, and at once: a
     // FIFO must not block, /dev/zero must not be read to its end. Links name
-    // the zone by its plain name, also under posix/, right/ or TZDIR.
+    // the zone by its plain name, also under posix/, right/ or TZDIR, where
+    // the system's file of that name holds the same data.
     void zoneOfUnusualFile()
     {
         QFETCH(QString, file);
@@ -215,24 +254,76 @@ private slots:
 
     void fileSearchedOnceUntilItChanges()
     {
-        const QString log = m_dir.filePath(QStringLiteral("zone.log"));
-        setLogFile(log);
+        PN::Test::LogCapture log;
         const QString file = path("watched");
         QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Australia/Adelaide"), file));
         setZone(':' + QFile::encodeName(file));
-        const QByteArray found = QFile::encodeName(file) + " holds the zone ";
+        const QString found = file + QStringLiteral(" holds the zone ");
+        const auto foundLines = [&log, &found] { return log.texts().filter(found).size(); };
 
+        QCOMPARE(Util::currentZonedDateTime().timeZone().id(), QByteArray("Australia/Adelaide"));
+        // A search now would find nothing: the answer kept shows none is made.
+        qputenv("TZDIR", QFile::encodeName(path("no-zones")));
         for (int tick = 0; tick < 50; ++tick)
             QCOMPARE(Util::currentZonedDateTime().timeZone().id(), QByteArray("Australia/Adelaide"));
-        QCOMPARE(fileData(log).count(found), 1);
+        QCOMPARE(foundLines(), 1);
 
-        // Replaced as a system's tools replace it: a new file renamed over the old.
-        const QString next = path("watched.next");
-        QVERIFY(QFile::copy(ZoneInfo + QStringLiteral("Pacific/Auckland"), next));
-        QVERIFY(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()) == 0);
+        qunsetenv("TZDIR");
+        QVERIFY(replaceFile(file, fileData(ZoneInfo + QStringLiteral("Pacific/Auckland"))));
         for (int tick = 0; tick < 50; ++tick)
             QCOMPARE(Util::currentZonedDateTime().timeZone().id(), QByteArray("Pacific/Auckland"));
-        QCOMPARE(fileData(log).count(found), 2);
+        QCOMPARE(foundLines(), 2);
+    }
+
+    void verdictLoggedOnceUntilItChanges_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("verdict"); // a part of the warning
+        QByteArray large = fileData(ZoneInfo + QStringLiteral("Asia/Kolkata"));
+        large.append(QByteArray(2 << 20, '\0'));
+        QTest::newRow("an oversized file") << large << QStringLiteral(", more than a zone file's ");
+        QTest::newRow("data no zone holds") << fileData(path("altered")) << QStringLiteral(" matches no zone in ");
+    }
+
+    // A file rewritten at every tick is searched again each time, but what it
+    // was found to be is logged once until that changes.
+    void verdictLoggedOnceUntilItChanges()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, verdict);
+        PN::Test::LogCapture log;
+        const QString file = path("changing");
+        QVERIFY(writeFile(file, data));
+        setZone(':' + QFile::encodeName(file));
+        const auto verdictLines = [&log, &verdict, &file] {
+            return log.texts().filter(QStringLiteral("Time zone file %1 ").arg(file)).filter(verdict).size();
+        };
+        const auto tick = [] {
+            const QDateTime now = Util::currentZonedDateTime();
+            // No zone named: the offset the C library reads.
+            QCOMPARE(now.timeZone().id(), QTimeZone(now.offsetFromUtc()).id());
+            QCOMPARE(now.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
+        };
+
+        for (int change = 0; change < 20; ++change) {
+            QVERIFY(replaceFile(file, data + QByteArray(change, '\n')));
+            tick();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(verdictLines(), 1);
+
+        // Another verdict, then this one again: both are logged.
+        QVERIFY(replaceFile(file, fileData(ZoneInfo + QStringLiteral("Asia/Kolkata"))));
+        QCOMPARE(Util::currentZonedDateTime().timeZone().id(), QByteArray("Asia/Kolkata"));
+        QCOMPARE(log.texts().filter(file + QStringLiteral(" holds the zone Asia/Kolkata")).size(), 1);
+        for (int change = 0; change < 5; ++change) {
+            QVERIFY(replaceFile(file, data + QByteArray(change, '\n')));
+            tick();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(verdictLines(), 2);
     }
 };
 
