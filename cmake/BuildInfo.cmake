@@ -1,5 +1,33 @@
-# Build texts shown by --version; filled in at configure time.
+# Build texts shown by --version; filled in at configure time. scripts/test
+# configures on every run, so none of them may change while the checkout does
+# not: the time is the sources' (SOURCE_DATE_EPOCH, else the last commit's), and
+# configure_file rewrites a header only when its text changes. An unchanged tree
+# is then not built again.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(source_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT source_epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH must be seconds since 1970-01-01 UTC: '${source_epoch}'")
+  endif()
+else()
+  execute_process(COMMAND git log -1 --format=%ct
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    OUTPUT_VARIABLE source_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT source_epoch MATCHES "^[0-9]+$")
+    # Not a git checkout: the time this build directory was first configured.
+    if(NOT PENDULO_FIRST_CONFIGURE_EPOCH)
+      string(TIMESTAMP now "%s" UTC)
+      set(PENDULO_FIRST_CONFIGURE_EPOCH "${now}" CACHE INTERNAL "Build timestamp outside a git checkout")
+    endif()
+    set(source_epoch "${PENDULO_FIRST_CONFIGURE_EPOCH}")
+  endif()
+  # string(TIMESTAMP) gives the time that SOURCE_DATE_EPOCH holds.
+  set(ENV{SOURCE_DATE_EPOCH} "${source_epoch}")
+  set(unset_source_date_epoch TRUE)
+endif()
 string(TIMESTAMP PENDULO_BUILD_TIMESTAMP "%a %b %d %H:%M:%S UTC %Y" UTC)
+if(unset_source_date_epoch)
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 execute_process(COMMAND git rev-parse --abbrev-ref HEAD
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   OUTPUT_VARIABLE PENDULO_GIT_BRANCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -32,6 +60,9 @@ set(PENDULO_S3_SECRET_KEY "" CACHE STRING "Object-storage secret key (scrambled)
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/build_config.h.in
   ${PROJECT_BINARY_DIR}/generated/build_config.h @ONLY)
+# The texts that change with the checkout, apart: see src/core/common/BuildInformation.h.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/build_info.h.in
+  ${PROJECT_BINARY_DIR}/generated/build_info.h @ONLY)
 
 # Web addresses the interface opens in the browser: HTTPS, without a trailing slash
 # (the interface appends its paths).

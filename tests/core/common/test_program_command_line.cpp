@@ -1,7 +1,7 @@
 // Runs the built program with --help and --version.
 #include "support/CProgramRunner.h"
 
-#include "core/common/Version.h"
+#include "core/common/BuildInformation.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,6 +1,8 @@
+#include "core/common/BuildInformation.h"
 #include "core/common/Version.h"
 
 #include "build_config.h"
+#include "build_info.h"
 
 #include <QTest>
 
