@@ -1,4 +1,5 @@
-// No system bus at all: the notifier says so and still follows the session bus.
+// No system bus at all: the notifier says what goes unnoticed and still follows
+// the session bus.
 #include "support/LogCapture.h"
 #include "tracking/power/SystemPowerNotifierFactory.h"
 
@@ -16,8 +17,11 @@ private slots:
         LogCapture log;
         auto notifier = createSystemPowerNotifier();
         QVERIFY(notifier);
-        QCOMPARE(log.count(QStringLiteral("Cannot connect to the D-Bus system bus.")), 1);
-        QCOMPARE(log.levelOf(QStringLiteral("Cannot connect to the D-Bus system bus.")), QxtLogger::ErrorLevel);
+        const QString missing = QStringLiteral(
+            "No D-Bus system bus: sleep and wake-up are not noticed, so tracking goes on across a sleep "
+            "unless idleness or a screen lock stops it.");
+        QCOMPARE(log.count(missing), 1);
+        QCOMPARE(log.levelOf(missing), QxtLogger::WarningLevel);
         QCOMPARE(log.count(QStringLiteral("Cannot connect to the D-Bus session bus.")), 0);
     }
 };
