@@ -22,6 +22,7 @@
 #include "support/FakeApiServer.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/ProcessMemory.h"
+#include "support/RerunIsolated.h"
 #include "support/SignedInStart.h"
 
 #include "core/logging/Log.h"
@@ -38,7 +39,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 using PN::Test::CProgramRunner;
@@ -309,16 +309,8 @@ int main(int argc, char** argv)
 {
     // The signed-in start keeps its token in the Secret Service: the bench
     // runs itself again on a private bus with an unlocked keyring.
-    if (qEnvironmentVariableIsEmpty("PN_TEST_PRIVATE_ROOT")) {
-        std::vector<char*> arguments{const_cast<char*>(PN_BENCH_RUN_ISOLATED), const_cast<char*>("--keyring"),
-                                     const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execv(PN_BENCH_RUN_ISOLATED, arguments.data());
-        std::perror("bench_startup: " PN_BENCH_RUN_ISOLATED);
+    if (!PN::Test::rerunIsolatedWithKeyring(PN_BENCH_RUN_ISOLATED, argc, argv))
         return 2;
-    }
     QCoreApplication application(argc, argv);
     // The settings written for the signed-in start would log to the console.
     setLoggingEnabled(false);

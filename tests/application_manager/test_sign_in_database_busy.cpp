@@ -12,8 +12,7 @@
 #include "support/MainThreadBeat.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -21,8 +20,6 @@
 using namespace PN::Test;
 
 namespace {
-
-constexpr qint64 kGapLimitMs = 100;
 
 std::vector<PN::Api::ActivityId> sorted(std::vector<PN::Api::ActivityId> ids)
 {
@@ -39,6 +36,21 @@ void signInWithToken(AppFixture& app)
     QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
     user->tryUsingRememberedAccessToken();
     QVERIFY(signedIn.wait(20000));
+}
+
+// Empty when this thread served events and timers while hold kept the
+// database thread busy (the worker's thread, not this one); else what failed.
+QString turnedWhileHeld(AppFixture& app, CDatabaseThreadHold& hold)
+{
+    if (!servesEventsAndTimers())
+        return QStringLiteral("the main thread served no events or timers while the database thread was held");
+    if (hold.lapsed())
+        return QStringLiteral("the main thread turned only once the hold of the database thread had lapsed");
+    if (hold.thread() != app.manager->databaseManager()->worker()->thread())
+        return QStringLiteral("the hold ran on a thread other than the database worker's");
+    if (hold.thread() == QThread::currentThread())
+        return QStringLiteral("the database jobs run on the main thread");
+    return QString();
 }
 
 } // namespace
@@ -76,18 +88,15 @@ private slots:
         QVERIFY(workLog->items().empty());
         QVERIFY(activities->activityIds().empty());
 
-        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(3));
+        CDatabaseThreadHold hold(*app.manager->databaseManager());
         QVERIFY(hold.waitUntilHeld());
-        CMainThreadBeat beat;
         signInWithToken(app);
-        // Let the main thread turn a while longer with the database thread still held.
-        QElapsedTimer heldFor;
-        heldFor.start();
-        QTRY_VERIFY(heldFor.elapsed() > 300);
-        const qint64 gap = beat.longestGap();
+        // The session is open; the user's data waits for the database thread,
+        // and the main thread does not.
+        const QString turned = turnedWhileHeld(app, hold);
+        QVERIFY2(turned.isEmpty(), qPrintable(turned));
+        QVERIFY(workLog->items().empty());
         hold.release();
-        QVERIFY2(gap <= kGapLimitMs,
-                 qPrintable(QStringLiteral("the main thread stalled for %1 ms during the sign-in").arg(gap)));
 
         QTRY_COMPARE(workLog->items(), logBefore);
         QTRY_COMPARE(sorted(activities->activityIds()), idsBefore);
@@ -111,22 +120,17 @@ private slots:
         QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
         app.signOut();
 
-        CDatabaseThreadHold hold(*app.manager->databaseManager(), std::chrono::seconds(3));
+        CDatabaseThreadHold hold(*app.manager->databaseManager());
         QVERIFY(hold.waitUntilHeld());
-        CMainThreadBeat beat;
         QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
         std::optional<bool> outcome;
         user->signInOfflineUser(app.email, app.password,
                                 [&outcome](bool opened, const QString&) { outcome = opened; });
-        QElapsedTimer heldFor;
-        heldFor.start();
-        QTRY_VERIFY(heldFor.elapsed() > 300);
-        const qint64 gap = beat.longestGap();
-        const bool answeredWhileHeld = outcome.has_value();
+        const QString turned = turnedWhileHeld(app, hold);
+        QVERIFY2(turned.isEmpty(), qPrintable(turned));
+        QVERIFY(!outcome.has_value());
+        QCOMPARE(signedIn.count(), 0);
         hold.release();
-        QVERIFY2(gap <= kGapLimitMs,
-                 qPrintable(QStringLiteral("the main thread stalled for %1 ms during the sign-in").arg(gap)));
-        QVERIFY(!answeredWhileHeld);
 
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
         QVERIFY(*outcome);
@@ -304,7 +308,8 @@ private slots:
     }
 
     // The after-sign-in routine reads the stored activities on the database
-    // thread: while that thread is busy the main thread keeps turning, and
+    // thread and hands its removals to it: while that thread is busy the
+    // main thread keeps turning, before the read and after the routine, and
     // then an activity the server confirmed, which has no snapshot, is
     // removed.
     void afterSignInRoutineReadsOnTheDatabaseThread()
@@ -332,23 +337,25 @@ private slots:
         app.signOut();
 
         LogCapture log;
-        // Held twice: the loads of the sign-in, then the routine's read behind them.
-        auto hold = std::make_unique<CDatabaseThreadHold>(*app.manager->databaseManager(), std::chrono::seconds(10));
+        // Held twice: the loads of the sign-in and the routine's read behind
+        // them, then what the routine hands over.
+        auto hold = std::make_unique<CDatabaseThreadHold>(*app.manager->databaseManager());
         QVERIFY(hold->waitUntilHeld());
         signInWithToken(app);
-        CDatabaseThreadHold second(*app.manager->databaseManager(), std::chrono::seconds(10));
-        CMainThreadBeat beat;
+        QString turned = turnedWhileHeld(app, *hold);
+        QVERIFY2(turned.isEmpty(), qPrintable(turned));
+        QCOMPARE(log.count(QStringLiteral("Performing after sign in routine")), 0);
+
+        CDatabaseThreadHold second(*app.manager->databaseManager());
         hold.reset();
         QVERIFY(second.waitUntilHeld());
-        QElapsedTimer heldFor;
-        heldFor.start();
-        QTRY_VERIFY(heldFor.elapsed() > 300);
-        const qint64 gap = beat.longestGap();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.count(QStringLiteral("Checking storage for left over object from the previous session")), 1, 20000);
+        QCOMPARE(log.count(QStringLiteral("Performing after sign in routine")), 1);
+        turned = turnedWhileHeld(app, second);
+        QVERIFY2(turned.isEmpty(), qPrintable(turned));
         second.release();
-        QVERIFY2(gap <= kGapLimitMs,
-                 qPrintable(QStringLiteral("the main thread stalled for %1 ms after the sign-in").arg(gap)));
 
-        QTRY_COMPARE(log.count(QStringLiteral("Performing after sign in routine")), 1);
         QVERIFY(waitForDatabaseThread(*app.manager->databaseManager()));
         QVERIFY(activities->activityIds().empty());
     }

@@ -17,8 +17,6 @@ using namespace PN::Test;
 
 namespace {
 
-constexpr qint64 kGapLimitMs = 100;
-
 // Counts the answers to sign-in requests that reached the program.
 class CLoginAnswers
 {
@@ -45,21 +43,28 @@ class TestSignInPasswordCheck : public QObject
     Q_OBJECT
 
 private slots:
+    // With every thread of the pool held the check cannot run: the server's
+    // answer is taken in, the main thread serves events and timers, and the
+    // session waits; it opens once the check could run beside it.
     void passwordSignInKeepsTheMainThreadTurning()
     {
         AppFixture app;
         app.start();
         const auto user = app.manager->user();
         QSignalSpy signedIn(user.get(), &CUser::afterSigningIn);
+        CLoginAnswers answers(*app.manager->serverCommunicator());
+        auto hold = std::make_unique<CThreadPoolHold>();
+        QVERIFY(hold->waitUntilHeld());
 
-        CMainThreadBeat beat;
         user->signIn(app.email, app.password);
-        QVERIFY(signedIn.wait(20000));
-        const qint64 gap = beat.longestGap();
-        qInfo("The main thread's longest gap during the sign-in: %lld ms", gap);
-        QVERIFY2(gap <= kGapLimitMs,
-                 qPrintable(QStringLiteral("the main thread stalled for %1 ms during the sign-in").arg(gap)));
+        QVERIFY(answers.waitFor(1));
+        QVERIFY(servesEventsAndTimers());
+        QVERIFY(!hold->lapsed());
+        QCOMPARE(signedIn.count(), 0);
+        QVERIFY(user->isAuthenticationInProgress());
 
+        hold.reset();
+        QVERIFY(signedIn.wait(20000));
         QCOMPARE(signedIn.count(), 1);
         QVERIFY(user->isAuthenticated());
         QVERIFY(!user->isAuthenticationInProgress());

@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -29,7 +31,13 @@ public:
     explicit CDatabaseThreadHold(CAbstractDatabaseManager& database,
                                  std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
-        database.runJob(&m_context, [gate = m_gate, limit] { gate->hold(limit); }, [] {});
+        database.runJob(
+            &m_context,
+            [gate = m_gate, thread = m_thread, limit] {
+                thread->store(QThread::currentThread());
+                gate->hold(limit);
+            },
+            [] {});
     }
 
     ~CDatabaseThreadHold() { release(); }
@@ -40,10 +48,17 @@ public:
         return m_gate->waitUntilHeld(1, timeout);
     }
 
+    // The thread the hold ran on, once it is held; null before.
+    QThread* thread() const { return m_thread->load(); }
+
+    // Whether the hold gave up at its limit before the release.
+    bool lapsed() { return m_gate->lapsed(); }
+
     void release() { m_gate->release(); }
 
 private:
     std::shared_ptr<CHoldGate> m_gate = std::make_shared<CHoldGate>();
+    std::shared_ptr<std::atomic<QThread*>> m_thread = std::make_shared<std::atomic<QThread*>>(nullptr);
     QObject m_context;
 };
 

@@ -16,7 +16,8 @@ public:
         std::unique_lock lock(m_mutex);
         ++m_held;
         m_changed.notify_all();
-        m_changed.wait_for(lock, limit, [this] { return m_released; });
+        if (!m_changed.wait_for(lock, limit, [this] { return m_released; }))
+            ++m_lapsed;
     }
 
     // Whether count threads entered the hold within timeout.
@@ -24,6 +25,14 @@ public:
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [this, count] { return m_held >= count; });
+    }
+
+    // Whether a hold gave up at its limit before the release: from then on
+    // the held thread ran on, whatever the test saw afterwards.
+    bool lapsed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lapsed > 0;
     }
 
     void release()
@@ -37,6 +46,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_held = 0;
+    int m_lapsed = 0;
     bool m_released = false;
 };
 

@@ -22,6 +22,9 @@ public:
 
     bool waitUntilHeld() { return m_gate->waitUntilHeld(m_threads, std::chrono::seconds(10)); }
 
+    // Whether a thread let go at the hold's limit before the release.
+    bool lapsed() { return m_gate->lapsed(); }
+
 private:
     std::shared_ptr<CHoldGate> m_gate = std::make_shared<CHoldGate>();
     int m_threads = 0;
