@@ -46,17 +46,18 @@ CRunningActivityEndWriter::CRunningActivityEndWriter(Deps deps, std::chrono::mil
     (void)endColumns();
 }
 
-void CRunningActivityEndWriter::onActivityCreated(ActivityId id, const SActivity& activity)
+void CRunningActivityEndWriter::onActivityCreated(ActivityId id, const SActivity& activity, const QString& ownerEmail)
 {
     if (!activity.active || !activity.startTime.isValid())
         return;
-    const QString email = m_deps.get<CAbstractUserSession>()->email();
-    if (email.isEmpty())
+    if (ownerEmail.isEmpty()) {
+        logWarning(QStringLiteral("Running activity %1 has no owner: its end cannot be stored at an abrupt exit").arg(id));
         return;
+    }
     SRunning running;
     running.id = id;
     running.startMs = activity.startTime.toMSecsSinceEpoch();
-    running.table = email + QStringLiteral("_activity");
+    running.table = ownerEmail + QStringLiteral("_activity");
     std::lock_guard lock(m_runningMutex);
     m_running = std::move(running);
 }

@@ -7,7 +7,6 @@
 // thread, the only one that may use the connection, and waits a bounded time.
 #include "core/api/SActivity.h"
 #include "core/database/CAbstractDatabaseManager.h"
-#include "core/user/CAbstractUserSession.h"
 #include "tracking/activity/CTrackedTimeAnchors.h"
 
 #include <di++/di++>
@@ -23,7 +22,7 @@ class CRunningActivityEndWriter : public QObject
     Q_OBJECT
 
 public:
-    using Deps = di::Deps<CAbstractUserSession, CAbstractDatabaseManager, CTrackedTimeAnchors>;
+    using Deps = di::Deps<CAbstractDatabaseManager, CTrackedTimeAnchors>;
 
     static constexpr std::chrono::milliseconds kDefaultWaitLimit{3000};
 
@@ -37,8 +36,10 @@ public:
     bool storeEnd(const char* occasion);
 
 public slots:
-    // The latest created active activity is the running one.
-    void onActivityCreated(PN::Api::ActivityId id, const PN::Api::SActivity& activity);
+    // The latest created active activity is the running one; it is kept in
+    // the table of its owner, who need not be signed in (a session the
+    // server ended leaves tracking going on).
+    void onActivityCreated(PN::Api::ActivityId id, const PN::Api::SActivity& activity, const QString& ownerEmail);
     void onActivityUpdated(PN::Api::ActivityId id, const PN::Api::SActivity& activity);
     void onActivityRemoved(PN::Api::ActivityId id);
 

@@ -2,11 +2,11 @@
 // real database file whose worker runs on a thread of its own, as in the
 // program: the end is the start plus the monotonic time since the activity
 // was created, the row becomes inactive with a later change stamp, nothing is
-// written while nothing runs, and only the first call writes.
+// written while nothing runs, and only the first call writes. The row is the
+// one in its owner's table, whoever is signed in.
 #include "DatabaseTestSupport.h"
 #include "TestLog.h"
 #include "core/database/CDatabaseManager.h"
-#include "support/CTestUserSession.h"
 #include "support/DatabaseThreadHold.h"
 #include "tracking/activity/CActivityStorageDb.h"
 #include "tracking/activity/CRunningActivityEndWriter.h"
@@ -58,22 +58,22 @@ class TestRunningActivityEnd : public QObject
 
     std::unique_ptr<SDatabaseFixture> m_db;
     std::shared_ptr<CDatabaseManager> m_database;
-    std::shared_ptr<CTestUserSession> m_user;
     std::shared_ptr<CTrackedTimeAnchors> m_anchors;
     QThread m_databaseThread;
 
     std::shared_ptr<CRunningActivityEndWriter> writer(std::chrono::milliseconds waitLimit = 10s)
     {
-        return std::make_shared<CRunningActivityEndWriter>(CRunningActivityEndWriter::Deps(m_user, m_database, m_anchors),
+        return std::make_shared<CRunningActivityEndWriter>(CRunningActivityEndWriter::Deps(m_database, m_anchors),
                                                            waitLimit);
     }
 
-    // As the activity manager makes an activity: its anchor, then the signal.
-    void create(CRunningActivityEndWriter& ending, ActivityId id, const SActivity& a)
+    // As the activity manager makes an activity: its anchor, then the signal
+    // with the owner of the table it is written to.
+    void create(CRunningActivityEndWriter& ending, ActivityId id, const SActivity& a, const QString& owner = Email)
     {
         if (a.active)
             m_anchors->anchor(id);
-        ending.onActivityCreated(id, a);
+        ending.onActivityCreated(id, a, owner);
     }
 
     // A row as the storage leaves a running activity that the server confirmed.
@@ -136,11 +136,7 @@ private slots:
         m_database->createTable(Table, QStringLiteral("id"), CActivityStorageDb::columns(),
                                 CActivityStorageDb::columnTypes(), 3);
         m_database->worker()->moveToThread(&m_databaseThread);
-        m_user = std::make_shared<CTestUserSession>();
         m_anchors = std::make_shared<CTrackedTimeAnchors>();
-        PN::Api::SUserInfo info;
-        info.email = Email;
-        m_user->setUserInfo(info);
     }
 
     void cleanup()
@@ -206,7 +202,7 @@ private slots:
         QTest::newRow("finished") << QStringLiteral("finished");
         QTest::newRow("removed") << QStringLiteral("removed");
         QTest::newRow("created inactive") << QStringLiteral("inactive");
-        QTest::newRow("created without a user") << QStringLiteral("no user");
+        QTest::newRow("created without an owner") << QStringLiteral("no owner");
         // The activity manager dropped its anchor (it ended, another user's
         // rows were loaded).
         QTest::newRow("anchor dropped") << QStringLiteral("unanchored");
@@ -218,10 +214,9 @@ private slots:
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
         putRunning(7, start);
         const auto ending = writer();
-        if (what == QLatin1String("no user"))
-            m_user->setUserInfo({});
         if (what != QLatin1String("none"))
-            create(*ending, 7, activity(start, what != QLatin1String("inactive")));
+            create(*ending, 7, activity(start, what != QLatin1String("inactive")),
+                   what == QLatin1String("no owner") ? QString() : Email);
         if (what == QLatin1String("finished"))
             ending->onActivityUpdated(7, activity(start, false));
         else if (what == QLatin1String("removed"))

@@ -32,9 +32,14 @@ public:
         std::vector<PN::Api::ActivityId> synced;
     };
 
-    // Reads the table, waiting for the database thread (for tests and tools).
+    // The user whose activities are in memory and whose table they are written
+    // to: the signed-in one, or after a session the server ended, the one
+    // whose activity still runs here.
+    virtual QString rowsOwner() const = 0;
+    // Reads the signed-in user's table, waiting for the database thread (for
+    // tests and tools).
     virtual std::vector<PN::Api::ActivityId> activityIds() = 0;
-    // Reads on the database thread, behind the writes and loads posted before;
+    // Reads the signed-in user's table on the database thread, behind the writes and loads posted before;
     // deliver runs once on context's thread, with the activities created since
     // the read among all.
     virtual void readStoredIds(QObject* context, std::function<void(SStoredIds)> deliver) = 0;

@@ -96,7 +96,7 @@ ActivityId CActivityManager::createActivity(PN::Api::ProjectId projectId, const 
     stored.activity = activity;
     m_activities[id] = stored;
     anchors().anchor(id);
-    m_deps.get<CAbstractActivityStorage>()->add(email(), id, activity);
+    m_deps.get<CAbstractActivityStorage>()->add(rowsOwner(), id, activity);
     emit activityCreated(id, activity);
     return id;
 }
@@ -108,7 +108,7 @@ void CActivityManager::change(ActivityId id, const std::function<void(SActivity&
         return;
     SActivity& activity = found->second.activity;
     apply(activity);
-    m_deps.get<CAbstractActivityStorage>()->update(email(), id, activity);
+    m_deps.get<CAbstractActivityStorage>()->update(rowsOwner(), id, activity);
     emit activityUpdated(id, activity);
     emit storedDurationChanged();
 }
@@ -181,7 +181,7 @@ void CActivityManager::removeActivities(const std::vector<ActivityId>& ids)
         if (found == m_activities.end())
             continue;
         const SActivity activity = found->second.activity;
-        m_deps.get<CAbstractActivityStorage>()->remove(email(), id);
+        m_deps.get<CAbstractActivityStorage>()->remove(rowsOwner(), id);
         emit activityRemoved(id, activity);
         m_activities.erase(id);
         forgetRunning(id);
@@ -198,7 +198,7 @@ void CActivityManager::removeActivities(const std::vector<ActivityId>& ids)
 
 void CActivityManager::eraseProjectDeps(PN::Api::RemovedProjectList removedProjects)
 {
-    m_deps.get<CAbstractActivityStorage>()->removeForProjects(email(), removedProjects);
+    m_deps.get<CAbstractActivityStorage>()->removeForProjects(rowsOwner(), removedProjects);
     for (const PN::Api::RemovedProject& project : removedProjects) {
         for (auto it = m_activities.begin(); it != m_activities.end();) {
             if (it->second.activity.projectId != project.id) {
@@ -352,7 +352,7 @@ void CActivityManager::reemitApiIds()
 void CActivityManager::mergeOfflineData(PN::Api::ProjectId projectId, const QString& projectName)
 {
     logInfo(QStringLiteral("Merging offline data to project %1...").arg(projectName));
-    m_deps.get<CAbstractActivityStorage>()->moveOfflineActivities(email(), projectId);
+    m_deps.get<CAbstractActivityStorage>()->moveOfflineActivities(rowsOwner(), projectId);
     for (auto& [id, row] : m_activities) {
         SActivity& a = row.activity;
         if (a.projectId != -1)
@@ -377,10 +377,15 @@ PN::Api::ApiActivityId CActivityManager::apiActivityId(ActivityId id) const
     return found == m_activities.end() ? 0 : found->second.activity.apiId;
 }
 
+QString CActivityManager::signedInEmail() const
+{
+    return m_deps.get<CUser>()->email();
+}
+
 std::vector<ActivityId> CActivityManager::activityIds()
 {
     std::vector<ActivityId> ids;
-    for (const DbActivity& row : m_deps.get<CAbstractActivityStorage>()->loadAll(m_deps.get<CUser>()->email()))
+    for (const DbActivity& row : m_deps.get<CAbstractActivityStorage>()->loadAll(signedInEmail()))
         ids.push_back(row.id);
     return ids;
 }
@@ -390,7 +395,7 @@ void CActivityManager::readStoredIds(QObject* context, std::function<void(SStore
     m_deps.get<CAbstractDatabaseManager>()->runAsync<SStoredIds>(
         context,
         [weakStorage = std::weak_ptr<CAbstractActivityStorage>(m_deps.get<CAbstractActivityStorage>()),
-         email = m_deps.get<CUser>()->email()] {
+         email = signedInEmail()] {
             SStoredIds ids;
             const auto storage = weakStorage.lock();
             if (!storage || email.isEmpty())
