@@ -2,7 +2,7 @@
 // lock and idleness: mocked logind and UPower on a private system bus, a
 // mocked screen saver on the session bus, and a private X server whose idle
 // time xdotool resets.
-#include "DBusMocks.h"
+#include "support/DBusMocks.h"
 
 #include "support/AppFixture.h"
 #include "support/LogCapture.h"
@@ -26,13 +26,6 @@ bool screen(const char* signal)
 {
     return DBusMocks::emitSignal(QDBusConnection::sessionBus(), kScreenSaver, kSessionPath, kSessionInterface,
                                  QString::fromLatin1(signal), QString());
-}
-
-bool prepareForSleep(bool goingToSleep)
-{
-    return DBusMocks::emitSignal(QDBusConnection::systemBus(), kLogin1, QStringLiteral("/org/freedesktop/login1"),
-                                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                 QStringLiteral("b"), {goingToSleep});
 }
 
 bool upower(const char* signal)
@@ -135,15 +128,15 @@ private slots:
         TrackingApp t;
         t.start();
         LogCapture log;
-        QVERIFY(prepareForSleep(true));
+        QVERIFY(DBusMocks::prepareForSleep(true));
         QTRY_VERIFY_WITH_TIMEOUT(t.tracking->isSuspended(), 20000);
         QCOMPARE(log.count(QStringLiteral("Trying to suspend tracking")), 1);
         QVERIFY(screen("Locked"));
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Screen locked")), 1, 20000);
         // Waking up with the screen locked keeps tracking suspended.
         QVERIFY(upower("Resuming"));
-        QVERIFY(prepareForSleep(false));
-        QTest::qWait(500);
+        QVERIFY(DBusMocks::prepareForSleep(false));
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("The system woke up")), 2, 20000);
         QVERIFY(t.tracking->isSuspended());
         QCOMPARE(log.count(QStringLiteral("Ready to resume tracking")), 0);
         QVERIFY(screen("Unlocked"));
@@ -166,7 +159,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(t.tracking->isSuspended(), 20000);
         QVERIFY(screen("Unlocked"));
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Ready to resume tracking")), 1, 20000);
-        QVERIFY(prepareForSleep(false));
+        QVERIFY(DBusMocks::prepareForSleep(false));
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Ready to resume tracking")), 2, 20000);
         QVERIFY(t.tracking->isSuspended());
         QVERIFY(!t.tracking->isTracking());

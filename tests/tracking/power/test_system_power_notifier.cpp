@@ -1,6 +1,6 @@
 // The power and lock notifier against mocked logind and UPower on a private
 // system bus and a mocked screen saver on the session bus.
-#include "DBusMocks.h"
+#include "support/DBusMocks.h"
 
 #include "support/LogCapture.h"
 #include "tracking/power/SystemPowerNotifierFactory.h"

@@ -1,6 +1,6 @@
 #pragma once
-// A private system bus and mocked D-Bus services (python3-dbusmock) for the
-// power and lock tests.
+// A private system bus and mocked D-Bus services (python3-dbusmock): sleep,
+// wake, screen lock and the like.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -68,6 +68,14 @@ public:
         if (reply.type() == QDBusMessage::ErrorMessage)
             qWarning("EmitSignal failed: %s", qPrintable(reply.errorMessage()));
         return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    // logind's announcement of a sleep (true) or a wake (false), from its mock.
+    static bool prepareForSleep(bool goingToSleep)
+    {
+        return emitSignal(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.login1"),
+                          QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                          QStringLiteral("PrepareForSleep"), QStringLiteral("b"), {goingToSleep});
     }
 
 private:
