@@ -106,6 +106,8 @@ public:
         return m_manualTimeEntrySubmitter;
     }
     std::shared_ptr<CAbstractTrackingManager> trackingManager() const { return m_trackingManager; }
+    // What stores the running activity's end at an abrupt exit.
+    std::shared_ptr<CRunningActivityEndWriter> runningActivityEndWriter() const { return m_activityEndWriter; }
     std::shared_ptr<CAbstractTrackingRequirementsManager> trackingRequirementsManager() const
     {
         return m_trackingRequirementsManager;

@@ -48,17 +48,17 @@ CWorkLog::CWorkLog(const Deps& deps) : m_deps(deps)
     connect(projects.get(), &CAbstractProjectList::projectsRemoved, this, &CWorkLog::onProjectsRemoved);
 }
 
-ProjectLogList CWorkLog::items() const { return m_items; }
+ProjectLogList CWorkLog::items() const { return m_signedOff ? ProjectLogList() : m_items; }
 
 SProjectLogItem CWorkLog::item(PN::Api::ProjectId projectId) const
 {
-    for (const SProjectLogItem& entry : m_items)
+    for (const SProjectLogItem& entry : items())
         if (entry.projectId == projectId)
             return entry;
     return SProjectLogItem();
 }
 
-int CWorkLog::count() const { return int(m_items.size()); }
+int CWorkLog::count() const { return int(items().size()); }
 
 void CWorkLog::insertItem(PN::Api::ProjectId id, int secondsWorked, QDateTime sessionStart)
 {
@@ -94,8 +94,11 @@ void CWorkLog::load(PN::Api::SUserInfo userInfo)
     // Read on the database thread; a sign-out or another sign-in before the
     // answer makes it stale.
     const quint64 generation = ++m_loadGeneration;
-    // Nothing is written before the table is read: not into the last user's.
+    // Nothing is written before the table is read: not into the last user's,
+    // and nothing of theirs stays in memory.
     m_tableName.clear();
+    m_items.clear();
+    m_signedOff = false;
     m_loading = true;
     m_insertedWhileLoading.clear();
     const QString table = userInfo.email + QStringLiteral("_work_log");
@@ -204,7 +207,10 @@ void CWorkLog::onSignedOff()
                        .arg(m_insertedWhileLoading.size()));
     m_loading = false;
     m_insertedWhileLoading.clear();
-    m_items.clear();
+    m_signedOff = true;
+    // The items and their table stay until the next user's are read: a
+    // session the server ended leaves tracking going on, and its stop is
+    // that user's work. A write of fewer items would drop the others' rows.
 }
 
 void CWorkLog::removeNonExistentItems()

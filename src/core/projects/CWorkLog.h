@@ -59,4 +59,6 @@ private:
     // Work recorded while the table is read: applied again to what it holds.
     bool m_loading = false;
     PN::Common::ProjectLogList m_insertedWhileLoading;
+    // Signed out: the items are kept for the user's last entries, not shown.
+    bool m_signedOff = false;
 };

@@ -150,6 +150,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storedIds(), (QList<QVariantList>{{m_other}}), 10000);
     }
 
+    // A session the server ended leaves tracking going on: its stop is that
+    // user's work, and goes into that user's work log beside what it holds.
+    void entryAfterTheSessionEndedKeepsTheOthers()
+    {
+        QVERIFY(m_fixture->signInAndFetch(kAnn));
+        const QDateTime day = QDateTime::currentDateTime();
+        m_fixture->workLog->insertItem(m_other, 60, day.addDays(-1));
+        m_fixture->workLog->insertItem(m_project, 0, day);
+        QVERIFY(m_fixture->signOff());
+        QCOMPARE(m_fixture->workLog->count(), 0);
+
+        m_fixture->workLog->insertItem(m_project, 300, day);
+        QList<QVariantList> rows;
+        QVERIFY(m_fixture->database->get(kAnn + QStringLiteral("_work_log"),
+                                         {QStringLiteral("projectId"), QStringLiteral("workedSeconds")}, rows));
+        std::sort(rows.begin(), rows.end(),
+                  [](const QVariantList& x, const QVariantList& y) { return x.value(0).toInt() < y.value(0).toInt(); });
+        QCOMPARE(rows, (QList<QVariantList>{{m_project, 300}, {m_other, 60}}));
+
+        QVERIFY(m_fixture->signIn(kAnn));
+        QCOMPARE(idsOf(m_fixture->workLog->items()), (QList<int>{m_project, m_other}));
+    }
+
 private:
     std::unique_ptr<ProjectListFixture> m_fixture;
     int m_userId = 0;

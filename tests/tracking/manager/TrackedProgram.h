@@ -24,6 +24,7 @@ struct SStoredTimes
     qint64 start = 0;
     qint64 end = 0;
     bool active = false;
+    int projectId = 0;
 };
 
 // An activity as the server has it: its start and its latest end.
@@ -33,6 +34,7 @@ struct SServerTimes
     QDateTime end;
     QString timeZone;
     QString utcOffset;
+    int userId = 0;
 };
 
 // Lets the program track for this long, as a user works.
@@ -95,7 +97,8 @@ public:
         return runner.finish(30000);
     }
 
-    QList<SStoredTimes> storedActivities() const
+    // The rows of the user's activity table (by default the tracking user's).
+    QList<SStoredTimes> storedActivities(const QString& email = Email) const
     {
         QList<SStoredTimes> rows;
         const QString name = QStringLiteral("tracked_program_%1").arg(quintptr(this));
@@ -104,10 +107,12 @@ public:
             db.setDatabaseName(runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db"));
             if (db.open()) {
                 QSqlQuery query(db);
-                query.exec(QStringLiteral("SELECT startTime, endTime, active FROM \"%1_activity\" ORDER BY startTime")
-                               .arg(Email));
+                query.exec(QStringLiteral("SELECT startTime, endTime, active, projectId FROM \"%1_activity\" "
+                                          "ORDER BY startTime")
+                               .arg(email));
                 while (query.next())
-                    rows.append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toBool()});
+                    rows.append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toBool(),
+                                 query.value(3).toInt()});
             }
         }
         QSqlDatabase::removeDatabase(name);
@@ -150,7 +155,7 @@ public:
                                               Qt::ISODate),
                         QDateTime::fromString(value("end_time"), Qt::ISODate),
                         FakeApiBackend::field(activity.fields, QStringLiteral("time_zone")),
-                        FakeApiBackend::field(activity.fields, QStringLiteral("utc_offset"))});
+                        FakeApiBackend::field(activity.fields, QStringLiteral("utc_offset")), activity.userId});
         }
         return all;
     }

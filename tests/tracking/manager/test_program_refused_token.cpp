@@ -4,95 +4,15 @@
 // the same user in again, and the running activity goes on to its stop with
 // every second sent; a quit from that page stores the activity's end, which
 // the next start sends once signed in.
-#include "TrackedProgram.h"
-#include "support/LoginDialogMeasure.h"
-
-#include <QElapsedTimer>
+#include "SignedOutTracking.h"
 
 using namespace PN::Test;
 
 namespace {
 
-// TrackedProgram's user signs in with it.
-const QString Password = QStringLiteral("pw");
 const QString TrackRoute = QStringLiteral("/activities/:activity_id/track");
-// Seconds between the proof moments, each of which sends the running
-// activity's end: the first comes soon, the next long after the refusal.
-const QString ProofIntervalSeconds = QStringLiteral("10");
-// Time signed out on the re-login page, as a user takes.
-constexpr int SignedOutMs = 5000;
 
 enum class EQuit { Signal, TrayMenu };
-
-qint64 durationMs(const SStoredTimes& row)
-{
-    return row.end - row.start;
-}
-
-qint64 durationMs(const SServerTimes& activity)
-{
-    return activity.start.msecsTo(activity.end);
-}
-
-// The server's activity as "<duration> ms" for the report, or why there is none.
-QString serverFigure(const TrackedProgram& program)
-{
-    const QList<SServerTimes> sent = program.serverActivities();
-    if (sent.size() != 1)
-        return QStringLiteral("%1 activities").arg(sent.size());
-    return QStringLiteral("%1 ms").arg(durationMs(sent.first()));
-}
-
-// Proof moments close together, and no screenshots: a snapshot still to be
-// uploaded would keep its activity's row whatever a sign-in clears (the
-// object storage is not there), as it is not once its images are up.
-void prepare(TrackedProgram& program)
-{
-    namespace Settings = PN::Core::Settings;
-    program.runner.setEnvironment(QStringLiteral("PN_TRACKING_INTERVAL"), ProofIntervalSeconds);
-    CSettingList settings(program.runner.configDir() + QStringLiteral("/Pendulo/settings.ini"));
-    QVERIFY(loadSecretsAndWait(settings));
-    settings.setting(Settings::TakeScreenshots)->setValue(false);
-}
-
-// The program whose session the server ended while it tracked, on its
-// re-login page a while as tracking goes on.
-struct SSignedOutTracking
-{
-    TrackedProgram program;
-    QElapsedTimer tracked;   // from the start of tracking
-    qint64 startedAfter = 0; // within which tracking began, from the click
-    SProgramWindow login;    // the re-login page
-};
-
-// Tracking starts, and the create and a periodic update are confirmed: the
-// server has the activity's time up to that update, and its row is synced
-// until the next proof moment. Then the server ends the session; a Force
-// sync's requests carry the token and are refused, and the program shows
-// its re-login page.
-void trackUntilSignedOut(SSignedOutTracking& s)
-{
-    TrackedProgram& program = s.program;
-    prepare(program);
-    if (QTest::currentTestFailed())
-        return;
-    s.tracked.start();
-    QVERIFY(program.startTracking());
-    s.startedAfter = s.tracked.restart();
-    // The program holds its database file locked while it runs: the
-    // confirmation is read from its log.
-    QTRY_VERIFY_WITH_TIMEOUT(program.backend.activities().size() == 1
-                                 && program.backend.activities().first().updateCount >= 1
-                                 && program.logText().contains("Activity update request successful"),
-                             60000);
-
-    program.backend.revokeTokens(program.userId);
-    QVERIFY(clickTrayEntry(program.watcher, QStringLiteral("Force sync")));
-    QVERIFY(program.runner.waitForLog("Failed to log in (not authorized)", 30000));
-    s.login = ProgramWindows(program.runner.processId()).waitAndFocus(LoginDialogSize);
-    QVERIFY2(s.login.isValid(), "the re-login page is not shown");
-    work(SignedOutMs);
-}
 
 // Whether a track update reached the server after the request at index.
 bool updatedAfter(const TrackedProgram& program, int index)
@@ -129,7 +49,7 @@ private slots:
 
         const qsizetype signIns = program.server.requests("POST", QStringLiteral("/sessions")).size();
         ProgramWindows::click(login, m_reloginPassword);
-        QVERIFY(ProgramWindows::typeAndReturn(login, Password));
+        QVERIFY(ProgramWindows::typeAndReturn(login, TrackedPassword));
         QVERIFY2(program.server.waitForRequests("POST", QStringLiteral("/sessions"), int(signIns) + 1, 30000),
                  "the password reached the re-login window, and no sign-in was sent");
         const int signIn = program.server.requests("POST", QStringLiteral("/sessions")).last().index;

@@ -8,6 +8,7 @@
 #include "core/projects/CAbstractProjectList.h"
 #include "core/projects/CAbstractWorkLog.h"
 #include "tracking/activity/CAbstractActivityStorage.h"
+#include "tracking/activity/CRunningActivityEndWriter.h"
 #include "tracking/activity/activity_manager/CActivityManager.h"
 #include "tracking/activity/activity_manager/CAbstractActivityManager.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
@@ -59,6 +60,14 @@ class TestTrackingManager : public QObject
             app.signIn();
             tracking = app.manager->trackingManager();
             activities = app.manager->activityManager();
+        }
+
+        // The server refuses the session's token, as the next request learns.
+        void endedByTheServer()
+        {
+            app.backend->revokeTokens(app.userId);
+            QVERIFY(app.manager->projectList()->update());
+            QTRY_VERIFY_WITH_TIMEOUT(!app.manager->user()->isAuthenticated(), 20000);
         }
     };
 
@@ -505,6 +514,167 @@ private slots:
                                  20000);
         QCOMPARE(s.app.backend->activities().size(), 2);
         QCOMPARE(rec.texts().filter(QStringLiteral("unprocessable")).size(), 0);
+    }
+
+    void anotherUserEndsTheOwnersTracking_data()
+    {
+        QTest::addColumn<bool>("suspended");
+        QTest::newRow("tracking") << false;
+        QTest::newRow("suspended, a wake's resume refused meanwhile") << true;
+    }
+
+    // The server ends A's session while A tracks (or tracking is suspended),
+    // and B signs in on the re-login page: A's activity ends at that moment
+    // in A's table, nothing of A's tracking goes on or resumes in B's session,
+    // A's work log keeps its entries, and B starts from a clean session.
+    void anotherUserEndsTheOwnersTracking()
+    {
+        QFETCH(bool, suspended);
+        qint64 monotonic = 0;
+        Session s;
+        const QString other = QStringLiteral("grace@example.org");
+        const int otherId = s.app.backend->addUser(other, QStringLiteral("cobol"));
+        const int otherProject = s.app.backend->addProject(QStringLiteral("Mercury"), otherId);
+        auto* activities = dynamic_cast<CActivityManager*>(s.activities.get());
+        QVERIFY(activities);
+        activities->setMonotonicClock([&monotonic] { return monotonic; });
+        auto workLog = s.app.manager->workLog();
+        workLog->insertItem(s.otherProject, 120, QDateTime::currentDateTime().addDays(-1));
+
+        s.tracking->requestStart(s.project, QStringLiteral("Shared desk"), true);
+        const int first = s.tracking->activityId();
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        monotonic = 20000;
+        if (suspended)
+            s.tracking->suspend();
+        s.endedByTheServer();
+        QCOMPARE(s.tracking->isTracking(), !suspended);
+        monotonic = 50000;
+        if (suspended) {
+            s.tracking->resume();
+            QVERIFY(s.tracking->isSuspended());
+        }
+
+        QSignalSpy signedIn(s.app.manager->user().get(), &CUser::afterSigningIn);
+        s.app.manager->user()->signIn(other, QStringLiteral("cobol"));
+        QVERIFY(signedIn.wait(20000));
+        QVERIFY(waitForDatabaseThread(*s.app.manager->databaseManager()));
+        monotonic = 60000;
+
+        QVERIFY(!s.tracking->isTracking());
+        QVERIFY(!s.tracking->isSuspended());
+        QCOMPARE(s.tracking->projectId(), 0);
+        if (!suspended)
+            QVERIFY(rec.events.contains(QStringLiteral("changed 0 0")));
+        const auto storage = s.app.manager->activityStorage();
+        const auto ownRows = storage->loadAll(s.app.email);
+        QCOMPARE(ownRows.size(), std::size_t(1));
+        QCOMPARE(ownRows[0].id, PN::Api::ActivityId(first));
+        QVERIFY(!ownRows[0].activity.active);
+        QCOMPARE(ownRows[0].activity.startTime.msecsTo(ownRows[0].activity.endTime), suspended ? 20000 : 50000);
+        QVERIFY(storage->loadAll(other).empty());
+        // A's work log has both entries; B's is B's own, empty.
+        QCOMPARE(workLog->count(), 0);
+        QList<QVariantList> ownLog;
+        QVERIFY(s.app.manager->databaseManager()->get(s.app.email + QStringLiteral("_work_log"),
+                                                      {QStringLiteral("projectId")}, ownLog));
+        std::sort(ownLog.begin(), ownLog.end(), [](const QVariantList& x, const QVariantList& y) {
+            return x.value(0).toInt() < y.value(0).toInt();
+        });
+        QCOMPARE(ownLog, (QList<QVariantList>{{s.project}, {s.otherProject}}));
+
+        // Nothing resumes A's project in B's session; B tracks B's own.
+        s.tracking->resume();
+        QVERIFY(!s.tracking->isTracking());
+        s.tracking->requestStart(otherProject, QStringLiteral("Own work"), true);
+        QVERIFY(s.tracking->isTracking());
+        monotonic = 70000;
+        s.tracking->requestStop();
+        const auto otherRows = storage->loadAll(other);
+        QCOMPARE(otherRows.size(), std::size_t(1));
+        QCOMPARE(otherRows[0].activity.projectId, otherProject);
+        const auto sentSeconds = [&s](int userId, int projectId) -> qint64 {
+            for (const SFakeActivity& sent : s.app.backend->activities()) {
+                if (sent.userId != userId || sent.projectId != projectId)
+                    continue;
+                const QString updated = FakeApiBackend::field(sent.lastUpdate, QStringLiteral("end_time"));
+                const QDateTime end = QDateTime::fromString(
+                    updated.isEmpty() ? FakeApiBackend::field(sent.fields, QStringLiteral("end_time")) : updated,
+                    Qt::ISODate);
+                const QDateTime start =
+                    QDateTime::fromString(FakeApiBackend::field(sent.fields, QStringLiteral("start_time")), Qt::ISODate);
+                return end.isValid() ? start.secsTo(end) : -1;
+            }
+            return -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sentSeconds(otherId, otherProject), qint64(10), 20000);
+
+        // A's end reaches the server under A, after A's next sign-in.
+        s.app.signOut();
+        s.app.signIn();
+        QTRY_COMPARE_WITH_TIMEOUT(sentSeconds(s.app.userId, s.project), qint64(suspended ? 20 : 50), 20000);
+        QVERIFY(!s.tracking->isTracking());
+        for (const SFakeActivity& sent : s.app.backend->activities())
+            QVERIFY2(sent.userId == s.app.userId ? sent.projectId == s.project : sent.projectId == otherProject,
+                     qPrintable(QStringLiteral("user %1 has an activity of project %2").arg(sent.userId).arg(sent.projectId)));
+    }
+
+    // A wake while nobody was signed in could not resume tracking: the same
+    // user's sign-in does, as the wake would have.
+    void ownersSignInResumesWhatAWakeCouldNot()
+    {
+        Session s;
+        s.tracking->requestStart(s.project, QStringLiteral("Before the sleep"), true);
+        s.tracking->suspend();
+        s.endedByTheServer();
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        s.tracking->resume();
+        QVERIFY(!s.tracking->isTracking());
+
+        s.app.signIn();
+        QVERIFY(s.tracking->isTracking());
+        QCOMPARE(s.tracking->projectId(), s.project);
+        QVERIFY(rec.events.contains(QStringLiteral("Tracking resumed (project id: %1)").arg(s.project)));
+        s.tracking->requestStop();
+        QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(2));
+
+        // A user who signed in without such a wake finds tracking as it was.
+        s.app.signOut();
+        s.app.signIn();
+        QVERIFY(!s.tracking->isTracking());
+    }
+
+    // A session the server ended leaves tracking going on, and a clock jump
+    // then begins a new activity of the same user: an abrupt exit stores its
+    // end in that user's table, though nobody is signed in.
+    void abruptExitAfterAJumpWhileSignedOut()
+    {
+        qint64 monotonic = 0;
+        qint64 shift = 0;
+        Session s;
+        auto* activities = dynamic_cast<CActivityManager*>(s.activities.get());
+        QVERIFY(activities);
+        const qint64 base = QDateTime::currentMSecsSinceEpoch();
+        activities->setMonotonicClock([&monotonic] { return monotonic; });
+        activities->setClock([&] { return QDateTime::fromMSecsSinceEpoch(base + monotonic + shift, Qt::UTC); });
+        s.tracking->requestStart(s.project, QStringLiteral("Across the jump"), true);
+        const int first = s.tracking->activityId();
+        s.endedByTheServer();
+
+        monotonic = 40000;
+        shift = -3 * 3600 * 1000LL;
+        QTRY_VERIFY_WITH_TIMEOUT(s.tracking->activityId() != first, 5000);
+        const int second = s.tracking->activityId();
+        monotonic = 45000;
+        QVERIFY(s.app.manager->runningActivityEndWriter()->storeEnd("test"));
+
+        const std::vector<CAbstractActivityStorage::DbActivity> rows =
+            s.app.manager->activityStorage()->loadAll(s.app.email);
+        const auto stored = std::find_if(rows.begin(), rows.end(),
+                                         [second](const auto& row) { return row.id == PN::Api::ActivityId(second); });
+        QVERIFY(stored != rows.end());
+        QVERIFY(!stored->activity.active);
+        QCOMPARE(stored->activity.startTime.msecsTo(stored->activity.endTime), qint64(5000));
     }
 
     void quittingWhileTrackingFinishesAndSendsTheActivity()
