@@ -171,16 +171,29 @@ qint64 CProgramRunner::processId() const
 
 bool CProgramRunner::waitForLog(const QByteArray& text, int timeoutMs)
 {
-    // The event loop keeps running meanwhile, so fakes in this process go on answering.
-    const bool found = QTest::qWaitFor(
+    const auto logHasText = [&] {
+        QFile log(logFilePath());
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+    };
+    // The event loop keeps running meanwhile, so fakes in this process go on
+    // answering. A program that has ended writes no more: the wait ends with
+    // it, after a last look at what it wrote.
+    bool found = false;
+    (void)QTest::qWaitFor(
         [&] {
-            QFile log(logFilePath());
-            return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+            const bool ended = hasEnded();
+            found = logHasText();
+            return found || ended;
         },
         scaled(timeoutMs));
     if (!found)
         reportWaitFailure(text);
     return found;
+}
+
+bool CProgramRunner::hasEnded() const
+{
+    return m_process && m_started && m_process->state() == QProcess::NotRunning;
 }
 
 // A failed wait shows what the program did, so that a failure explains itself.
@@ -211,13 +224,16 @@ QByteArray CProgramRunner::outputSoFar() const
 
 bool CProgramRunner::waitForOutput(const QByteArray& text, int timeoutMs)
 {
-    const bool found = QTest::qWaitFor(
+    bool found = false;
+    (void)QTest::qWaitFor(
         [&] {
+            const bool ended = hasEnded();
             if (m_process) {
                 m_stdout += m_process->readAllStandardOutput();
                 m_stderr += m_process->readAllStandardError();
             }
-            return m_stdout.contains(text) || m_stderr.contains(text);
+            found = m_stdout.contains(text) || m_stderr.contains(text);
+            return found || ended;
         },
         scaled(timeoutMs));
     if (!found)

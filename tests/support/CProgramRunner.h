@@ -53,7 +53,8 @@ public:
     bool start(const QStringList& arguments);
     QProcess* process() const;
     qint64 processId() const;
-    // Polls the log file (and output) until it contains text or the time-out passes.
+    // Polls the log file (and output) until it contains text, the program
+    // has ended without writing it, or the time-out passes.
     bool waitForLog(const QByteArray& text, int timeoutMs = 15000);
     bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
     // Standard output and error read so far by the waits above.
@@ -63,6 +64,7 @@ public:
     SProgramResult finish(int timeoutMs = 15000);
 
 private:
+    bool hasEnded() const;
     void reportWaitFailure(const QByteArray& text);
 
     QString m_programPath;

@@ -17,6 +17,7 @@ class TestProgramRunner : public QObject
 private slots:
     void environmentIsPrivate();
     void collectsOutputExitCodeAndLog();
+    void waitEndsWithTheProgram();
     void killsAfterTimeOut();
     void signalEndsTheProgram();
     void missingProgramDoesNotStart();
@@ -90,6 +91,24 @@ void TestProgramRunner::collectsOutputExitCodeAndLog()
     QCOMPARE(second.exitCode, 0);
     QCOMPARE(second.standardOutput, QByteArray("ready\ndone\n"));
     QCOMPARE(second.logText, QByteArray("log line\nsecond run\n"));
+}
+
+// A program that ended writes no more: a wait for what it never wrote ends
+// with it (a wait to its time-out would run into the test's own time-out),
+// and what it wrote just before its end is still found.
+void TestProgramRunner::waitEndsWithTheProgram()
+{
+    constexpr int kLongerThanTheTest = 600000;
+    CProgramRunner runner(QStringLiteral("/bin/sh"));
+    QVERIFY(runner.start({QStringLiteral("-c"),
+                          QStringLiteral("mkdir -p \"$XDG_DATA_HOME/Pendulo\" && echo 'last words' > "
+                                         "\"$XDG_DATA_HOME/Pendulo/application.log\"; echo bye; exit 4")}));
+    QVERIFY(QTest::qWaitFor([&] { return runner.process()->state() == QProcess::NotRunning; }, 10000));
+    QVERIFY(runner.waitForLog("last words", kLongerThanTheTest));
+    QVERIFY(runner.waitForOutput("bye", kLongerThanTheTest));
+    QVERIFY(!runner.waitForLog("never written", kLongerThanTheTest));
+    QVERIFY(!runner.waitForOutput("never written", kLongerThanTheTest));
+    QCOMPARE(runner.finish(10000).exitCode, 4);
 }
 
 void TestProgramRunner::killsAfterTimeOut()
