@@ -25,44 +25,28 @@ class TestProgramOnlyXClient : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
 
-    // A server that ends at its first reset shows a reset on every start; a
-    // server that resets, started afresh for each start, shows whether the
-    // start meets the reset it caused (refused, or Qt's plug-in aborting).
-    void startsAsTheOnlyClient_data()
-    {
-        QTest::addColumn<int>("lastClientLeaves");
-        QTest::addColumn<int>("starts");
-        QTest::newRow("server ends with its last client") << int(CPrivateXServer::ELastClientLeaves::Ends) << 1;
-        QTest::newRow("fresh server that resets, time after time")
-            << int(CPrivateXServer::ELastClientLeaves::Resets) << 20;
-    }
-
+    // A server that ends at its first reset instead of resetting: a start
+    // that leaves it without a client for a moment, however short, finds no
+    // display afterwards, where a resetting server would refuse it only if
+    // the next connection came during the reset.
     void startsAsTheOnlyClient()
     {
-        QFETCH(int, lastClientLeaves);
-        QFETCH(int, starts);
-        const auto serverKind = CPrivateXServer::ELastClientLeaves(lastClientLeaves);
-        for (int start = 1; start <= starts; ++start) {
-            // A first start each time: no log of an earlier one to mistake for its own.
-            CProgramRunner runner;
-            runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
-            runner.setEnvironment(QStringLiteral("PN_DISABLE_BREAKPAD"), QStringLiteral("1"));
-            CPrivateXServer display(serverKind);
-            QVERIFY(display.start());
-            runner.setEnvironment(QStringLiteral("DISPLAY"), display.display());
-            QVERIFY(runner.start({}));
-            const bool running = runner.waitForLog("Event loop running", 60000);
-            runner.sendSignal(SIGTERM);
-            const SProgramResult result = runner.finish(30000);
-            const QByteArray what = QByteArray("start ") + QByteArray::number(start) + " on " + display.display().toUtf8()
-                                    + ":\n" + result.standardError.right(3000);
-            QVERIFY2(running, what.constData());
-            QVERIFY2(result.finished && !result.crashed, what.constData());
-            QCOMPARE(result.exitCode, 0);
-            // It was the only client: a server that ends with its last one is gone.
-            if (serverKind == CPrivateXServer::ELastClientLeaves::Ends)
-                QVERIFY(display.waitForEnd());
-        }
+        CProgramRunner runner;
+        runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
+        runner.setEnvironment(QStringLiteral("PN_DISABLE_BREAKPAD"), QStringLiteral("1"));
+        CPrivateXServer display(CPrivateXServer::ELastClientLeaves::Ends);
+        QVERIFY(display.start());
+        runner.setEnvironment(QStringLiteral("DISPLAY"), display.display());
+        QVERIFY(runner.start({}));
+        const bool running = runner.waitForLog("Event loop running", 60000);
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(30000);
+        const QByteArray what = "on " + display.display().toUtf8() + ":\n" + result.standardError.right(3000);
+        QVERIFY2(running, what.constData());
+        QVERIFY2(result.finished && !result.crashed, what.constData());
+        QCOMPARE(result.exitCode, 0);
+        // It was the only client: the server is gone with it.
+        QVERIFY(display.waitForEnd());
     }
 };
 

@@ -26,10 +26,8 @@ bool CPrivateXServer::start(const QStringList& extraArguments)
     QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                           QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
                           QStringLiteral("tcp")};
-    if (m_lastClientLeaves == ELastClientLeaves::Stays)
-        arguments << QStringLiteral("-noreset");
-    else if (m_lastClientLeaves == ELastClientLeaves::Ends)
-        arguments << QStringLiteral("-terminate");
+    arguments << (m_lastClientLeaves == ELastClientLeaves::Stays ? QStringLiteral("-noreset")
+                                                                 : QStringLiteral("-terminate"));
     m_process.start(QStringLiteral("Xvfb"), arguments + extraArguments);
     if (!m_process.waitForStarted(10000))
         return false;

@@ -1,7 +1,8 @@
 #pragma once
 // An Xvfb of a test's own, on a free display number that it tells on its
 // output. It never resets (-noreset), as a desktop's server does not while its
-// session runs, unless a test of what a reset does to a client asks for one.
+// session runs, unless a test asks for one that ends when its last client
+// leaves (-terminate), where any moment without a client ends it.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ class CPrivateXServer
 {
 public:
     // What the server does when its last client leaves.
-    enum class ELastClientLeaves { Stays, Resets, Ends };
+    enum class ELastClientLeaves { Stays, Ends };
 
     explicit CPrivateXServer(ELastClientLeaves lastClientLeaves = ELastClientLeaves::Stays);
     ~CPrivateXServer();
