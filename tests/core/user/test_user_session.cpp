@@ -376,6 +376,47 @@ private slots:
         QCOMPARE(recorder.names.filter(QRegularExpression(QStringLiteral("^sessionExpired"))).size(), 0);
     }
 
+    // A sign-in while a sign-out waits for the step before it replaces the
+    // session: the step's late end leaves the new session open and the
+    // sign-out over, so that the next sign-out is carried out, not taken for
+    // the one still under way.
+    void signOutAfterTheSessionWasReplacedMeanwhile()
+    {
+        QVERIFY(f->signIn(kEmail, kPassword));
+        std::function<void()> proceed;
+        int steps = 0;
+        f->user->setBeforeSignOut([&proceed, &steps](std::function<void()> goOn) {
+            ++steps;
+            proceed = std::move(goOn);
+        });
+        f->user->logout();
+        QCOMPARE(steps, 1);
+        QVERIFY(f->signIn(kEmail, kPassword));
+        const QString sessionToken = token();
+        f->server.clearRequests();
+        SignalRecorder recorder(f->user.get());
+        LogCapture log;
+
+        std::exchange(proceed, {})();
+        QCOMPARE(recorder.withoutAvatar(), QStringList{QStringLiteral("logoutInProgressChanged(false)")});
+        QVERIFY(!f->user->isLogoutInProgress());
+        QVERIFY(f->user->isAuthenticated());
+        QCOMPARE(token(), sessionToken);
+        QCOMPARE(log.texts().filter(QRegularExpression(QStringLiteral("^(Logging out|Offline log out)"))).size(), 0);
+
+        QSignalSpy signedOff(f->user.get(), &CUser::signedOff);
+        f->user->logout();
+        QCOMPARE(steps, 2);
+        QVERIFY(proceed);
+        proceed();
+        QVERIFY(signedOff.wait(20000));
+        const auto deletes = f->server.requests("DELETE", QStringLiteral("/sessions/me"));
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(deletes[0].query.queryItemValue(QStringLiteral("access_token")), sessionToken);
+        QVERIFY(!f->user->isLogoutInProgress());
+        QCOMPARE(log.count(QStringLiteral("Sign-out requested while one is under way; nothing more to do")), 0);
+    }
+
     // A quit during a sign-out ends it here and logs how far it got: still
     // waiting for the step before its logout request, or that request sent
     // and not answered.
