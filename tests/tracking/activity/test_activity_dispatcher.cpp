@@ -461,8 +461,10 @@ private slots:
         QVERIFY(sent[0].endsWith(QStringLiteral(", last synced: never, offline: 0, keys: -1, clicks: -1")));
     }
 
-    // Shut-down: the waiting lines, then "All done", within the bound; a
-    // request answered meanwhile ends the wait once its answer was handled.
+    // Shut-down: the waiting lines, then "All done": the dispatcher's call
+    // returned inside the quit's bound. An unanswered request is given up at
+    // the dispatcher's own limit, not before it; a request answered meanwhile
+    // ends the wait once its answer was handled.
     void finalRequestsBounded_data()
     {
         QTest::addColumn<int>("pending");   // 0 none, 1 never answered, 2 answered after 1 s
@@ -497,8 +499,12 @@ private slots:
         // The dispatcher's call ran once, and the wait ended on its return.
         QCOMPARE(log.count(verdict), 1);
         QVERIFY(texts.indexOf(QStringLiteral("All done")) > texts.indexOf(verdict));
-        if (pending == 1)
-            QVERIFY2(elapsed >= 3000 && elapsed < 20000, qPrintable(QString::number(elapsed)));
+        if (pending == 1) {
+            // Given up while the server still held the request unanswered; a
+            // precise timer never ends the dispatcher's 3 s early.
+            QCOMPARE(m_f->server.openConnectionCount(), 1);
+            QVERIFY2(elapsed >= 3000, qPrintable(QString::number(elapsed)));
+        }
         if (pending == 2)
             QCOMPARE(created.size(), 1);   // handled before the wait ended
     }
