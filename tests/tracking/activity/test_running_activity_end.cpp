@@ -305,10 +305,11 @@ private slots:
             hold.emplace(*m_database);
             QVERIFY(hold->waitUntilHeld());
         }
-        QElapsedTimer waited;
-        waited.start();
         QVERIFY(!ending->storeEnd("test"));
-        QVERIFY(waited.elapsed() < 5000);
+        // It returned on its own limit, which the line names, while the
+        // database thread was still held: not when the hold gave up.
+        if (hold)
+            QVERIFY(!hold->lapsed());
         QCOMPARE(TestLog::count(QStringLiteral("Running activity 7 ended at ")), 1);
         QCOMPARE(TestLog::count(QStringLiteral("(test): not stored, ") + reason), 1);
         if (threadStopped)
