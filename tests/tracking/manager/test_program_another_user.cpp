@@ -39,6 +39,21 @@ bool waitForLogOrShowIt(const TrackedProgram& program, const QByteArray& text)
     return false;
 }
 
+// The tray menu's entries as "label (enabled, icon)", the separators left out.
+QStringList trayEntries(FakeStatusNotifierWatcher& watcher)
+{
+    QStringList entries;
+    const auto menu = watcher.menu();
+    if (!menu)
+        return entries;
+    for (const DBusMenuEntry& item : *menu)
+        if (item.isVisible() && !item.isSeparator())
+            entries.append(QStringLiteral("%1 (%2%3)")
+                               .arg(item.label(), item.isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                                    item.iconName().isEmpty() ? QString() : QStringLiteral(", ") + item.iconName()));
+    return entries;
+}
+
 // The server's activities of one user, by project.
 QList<int> serverProjectsOf(const TrackedProgram& program, int userId)
 {
@@ -130,8 +145,15 @@ private slots:
         QVERIFY2(program.runner.waitForLog(line("Tracking stopped (project id: %1)", program.projectId), 10000),
                  "the first user's tracking goes on in the other session");
 
-        // The other user tracks a project of their own from the tray.
+        // The tray shows nothing tracked and offers the other user's project.
         QVERIFY(program.watcher.waitForItem(30000));
+        const QString ownEntry = OtherProject + QStringLiteral(" (enabled, gtk-media-play)");
+        QTRY_VERIFY_WITH_TIMEOUT(trayEntries(program.watcher).contains(ownEntry), 30000);
+        const QStringList tray = trayEntries(program.watcher);
+        qInfo("The tray after the other user's sign-in: %s", qPrintable(tray.join(QStringLiteral("; "))));
+        QVERIFY(tray.filter(QStringLiteral("gtk-media-stop")).isEmpty());
+        QVERIFY(tray.contains(QStringLiteral("Sign Out (enabled)")));
+        // The other user tracks a project of their own from the tray.
         QVERIFY(clickTrayEntry(program.watcher, OtherProject));
         QVERIFY(waitForLogOrShowIt(program, line("Tracking started (project id: %1)", otherProject)));
         work(3000);
