@@ -68,20 +68,21 @@ int modeBits(const QString& path)
     return int(status.st_mode & 07777);
 }
 
-// The id of a visible window of the process titled "Pendulo" once one is
-// there; empty when none came within timeoutMs.
-QString programWindow(qint64 pid, int timeoutMs)
+// The id of a visible window of the program titled "Pendulo" once one is
+// there; empty when the program ended first, or after timeoutMs.
+QString programWindow(const CProgramRunner& runner, int timeoutMs)
 {
     QString id;
     (void)QTest::qWaitFor(
         [&] {
+            const bool ended = runner.process()->state() == QProcess::NotRunning;
             QProcess xdotool;
             xdotool.start(QStringLiteral("xdotool"),
                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                           QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
+                           QString::number(runner.processId()), QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
             if (xdotool.waitForFinished(10000))
                 id = QString::fromUtf8(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-            return !id.isEmpty();
+            return !id.isEmpty() || ended;
         },
         timeoutMs);
     return id;
@@ -343,26 +344,41 @@ private slots:
             QVERIFY(writeFile(inside, "mine\n", 0644));
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
         }
+        const QByteArray expected = QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file")
+                                        .arg(path, kind)
+                                        .toUtf8();
         QVERIFY(runner.start(given ? QStringList{QStringLiteral("--settings-file"), path} : QStringList{}));
         if (display) {
-            const QString box = programWindow(runner.processId(), 30000);
-            QVERIFY2(!box.isEmpty(), "no message box came");
+            // The refusal is logged before the box is made; the box then stays
+            // until it is closed, unless the program ends first.
+            QVERIFY(runner.waitForLog(expected, 60000));
+            const QString box = programWindow(runner, 60000);
+            if (box.isEmpty()) {
+                const SProgramResult ended = runner.finish(1000);
+                QFAIL(qPrintable(QStringLiteral("no message box came; the program %1\n--- log:\n%2")
+                                     .arg(ended.finished ? QStringLiteral("ended with exit code %1").arg(ended.exitCode)
+                                                         : QStringLiteral("ran on without one"),
+                                          QString::fromUtf8(ended.logText))));
+            }
             if (closeBox == QLatin1String("SIGTERM")) {
                 runner.sendSignal(SIGTERM);
             } else {
                 // Its OK button has the focus: Return closes it, as a click
-                // would (xdotool then fails to send the key's release to a
-                // window that is gone; the program's end below is what counts).
-                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box,
-                                                              QStringLiteral("Return")});
+                // would. Pressed and released through the keyboard itself:
+                // with --window, xdotool sends the release to the box as an
+                // event once the press has closed it, and the key stays down
+                // in the X server, repeating into the next box it meets.
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                              box, QStringLiteral("key"), QStringLiteral("Return")});
             }
         }
         const SProgramResult result = runner.finish(20000);
         QVERIFY2(result.finished, "the start blocked");
         QCOMPARE(result.exitCode, 1);
-        const QByteArray expected = QStringLiteral("Pendulo cannot start: the settings file '%1' is %2, not a regular file")
-                                        .arg(path, kind)
-                                        .toUtf8();
+        // The box was still there when the signal came.
+        if (closeBox == QLatin1String("SIGTERM"))
+            QVERIFY2(result.logText.contains("Signal 15 received while a fatal error is shown, exiting with code 1"),
+                     result.logText.constData());
         QVERIFY2(result.standardError.contains(expected), result.standardError.constData());
         QVERIFY2(result.logText.contains(expected), result.logText.constData());
         // Touched in no way.
