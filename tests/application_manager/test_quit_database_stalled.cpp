@@ -7,7 +7,6 @@
 #include "support/DatabaseThreadHold.h"
 #include "support/LogCapture.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 using namespace PN::Test;
@@ -35,12 +34,10 @@ private slots:
         QVERIFY(database->queuedCalls() >= 2);
 
         LogCapture log;
-        QElapsedTimer quitting;
-        quitting.start();
         app.quit();
-        const qint64 elapsed = quitting.elapsed();
-        // The final requests' bound (5 s) and the database thread's (3 s).
-        QVERIFY2(elapsed < 15000, qPrintable(QStringLiteral("the quit took %1 ms").arg(elapsed)));
+        // The quit ended on its own bounds, the final requests' (5 s) and the
+        // database thread's (3 s), while that thread was still stuck.
+        QVERIFY(!hold.lapsed());
 
         QCOMPARE(log.count(QStringLiteral("The final requests did not finish within 5000 ms at quit: the database "
                                           "thread had not reached them, still busy with earlier work")),
