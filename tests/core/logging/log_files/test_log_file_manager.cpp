@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -339,26 +339,28 @@ private slots:
         QCOMPARE(::mkfifo(f.oldLog().toLocal8Bit().constData(), 0600), 0);
 
         // Should the destructor wait without limit, this unblocks it after a while,
-        // so the test fails on the elapsed time instead of hanging.
+        // so the test fails instead of hanging.
         std::promise<void> done;
         std::future<void> doneFuture = done.get_future();
         const QString fifo = f.oldLog();
-        std::thread safetyValve([&doneFuture, fifo] {
+        std::atomic<bool> valveOpened = false;
+        std::thread safetyValve([&doneFuture, &valveOpened, fifo] {
             if (doneFuture.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
-                feedFifo(fifo, "released by the safety valve\n");
+                valveOpened = feedFifo(fifo, "released by the safety valve\n");
         });
 
         auto manager = std::make_unique<CLogFileManager>(f.deps(), 200);
         QTRY_COMPARE_WITH_TIMEOUT(packerThreads(), 1, 5000);
 
-        QElapsedTimer timer;
-        timer.start();
         manager.reset();
-        const qint64 elapsed = timer.elapsed();
+        // Returned on its own 200 ms bound: the packer thread still waits on
+        // its read, which nothing but the valve could have ended.
+        const int leftRunning = packerThreads();
         done.set_value();
         safetyValve.join();
 
-        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QVERIFY(!valveOpened);
+        QCOMPARE(leftRunning, 1);
         QVERIFY(f.log().contains(QStringLiteral("[Warning] The packer thread did not stop within 200 ms")));
 
         // Left to itself, the thread ends once its read returns, and writes no
