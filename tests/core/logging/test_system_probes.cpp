@@ -1,5 +1,5 @@
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -10,6 +10,18 @@
 #include "core/logging/SystemProbes.h"
 
 namespace {
+
+// Whether a process runs whose arguments are exactly these.
+bool processRuns(const QByteArray& commandLine)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == commandLine)
+            return true;
+    }
+    return false;
+}
 
 class TestSystemProbes : public QObject
 {
@@ -86,11 +98,13 @@ private slots:
         QVERIFY(!PN::System::runCommand(QStringLiteral("pendulo-no-such-program --x"), output));
         QVERIFY(output.isEmpty());
 
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(!PN::System::runCommand(QStringLiteral("sleep 20"), output, 300));
+        // A child that outlives the time-out is killed, not waited for: it
+        // would end well after that time, and successfully. Its arguments are
+        // this test's own, so that no other process passes for it.
+        const QByteArray seconds = "20.0" + QByteArray::number(QCoreApplication::applicationPid());
+        QVERIFY(!PN::System::runCommand(QStringLiteral("sleep ") + QString::fromLatin1(seconds), output, 300));
         QVERIFY(output.isEmpty());
-        QVERIFY(timer.elapsed() < 10000);  // the child was killed, not waited for
+        QVERIFY(!processRuns("sleep" + QByteArray(1, '\0') + seconds + QByteArray(1, '\0')));
     }
 
     void memoryInfo()
