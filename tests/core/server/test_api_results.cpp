@@ -17,7 +17,6 @@
 #include "core/server/CUpdateActivityTrackingDataRequest.h"
 #include "support/LogCapture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -184,14 +183,12 @@ void TestApiResults::statusBecomesOutcome()
 void TestApiResults::timeOutIsANetworkFailure()
 {
     m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::noAnswer());
-    QElapsedTimer timer;
-    timer.start();
     const ResultPtr result = m_fixture->run(new CPingRequest, 300);
     QVERIFY(result);
-    QVERIFY(timer.elapsed() < 5000);
     QVERIFY(!result->success);
     QCOMPARE(result->responseCode, 0);
-    QVERIFY(!result->errorDescription.isEmpty());
+    // Ended by its own time-out, not by the server or a default limit.
+    QCOMPARE(result->errorDescription, QStringLiteral("Request timed out after 300 ms"));
     m_fixture->server.closeHeldConnections();
 }
 
