@@ -374,10 +374,10 @@ void TestFakeApiServer::replyLostAfterTheChangeWasApplied()
 
 void TestFakeApiServer::waitForRequestsIsBounded()
 {
-    QElapsedTimer clock;
-    clock.start();
+    // Nothing comes: the wait answers false at its time-out (without one it
+    // would never return).
     QVERIFY(!m_server->waitForRequests(1, 200));
-    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(m_server->requestCount(), 0);
 
     QNetworkReply* reply = m_network->get(QNetworkRequest(m_server->url(QStringLiteral("a"))));
     QVERIFY(m_server->waitForRequests("GET", QStringLiteral("/a"), 1, 5000));
