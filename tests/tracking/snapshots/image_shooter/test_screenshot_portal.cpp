@@ -221,13 +221,13 @@ void TestScreenshotPortal::missingPortalAnswersAtOnce()
     PN::Test::LogCapture log;
     CThreadedImageShooter shooter(new CScreenshotWorker_linux);   // the full 30 s bound
     ShotAnswers answers(&shooter);
-    QElapsedTimer elapsed;
-    elapsed.start();
     const SShotAnswer answer = shoot(shooter, answers, request(0));
     QVERIFY(answer.data.isEmpty());
-    QVERIFY2(elapsed.elapsed() < 25000, "the failed call did not end the wait");
     QTRY_COMPARE(log.texts().filter(QStringLiteral("Screenshot portal call failed: ")).size(), 1);
     QTRY_COMPARE(log.count(QStringLiteral("Failed to capture screenshots")), 1);
+    // The failed call ended the wait, not the time-out.
+    QVERIFY2(log.texts().filter(QStringLiteral("Screenshot portal gave no answer within")).isEmpty(),
+             "the failed call did not end the wait");
 }
 
 void TestScreenshotPortal::stopEndsAPortalWait()
@@ -237,14 +237,19 @@ void TestScreenshotPortal::stopEndsAPortalWait()
     ShotAnswers answers(&shooter);
     shooter.take(request(0));
     QTRY_COMPARE_WITH_TIMEOUT(m_portal.calls(QStringLiteral("Screenshot")).size(), 1, 20000);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    PN::Test::LogCapture log;
     shooter.stop();
-    QVERIFY2(elapsed.elapsed() < 15000, "stop() waited for the portal");
+    // The thread ended inside stop(), not at stop()'s own 15 s bound.
+    QVERIFY2(log.texts().filter(QStringLiteral("Screenshot Thread did not stop within")).isEmpty(),
+             "stop() gave up on the thread");
     QCOMPARE(shooter.take(request(0)), 0);
-    // The interrupted request still got its (empty) answer.
+    // The interrupted request still got its (empty) answer, and what ended
+    // its wait was stop(), not the portal's 30 s (that line would come
+    // before the answer).
     QTRY_COMPARE_WITH_TIMEOUT(answers.answers.size(), 1, 20000);
     QVERIFY(answers.answers.first().data.isEmpty());
+    QVERIFY2(log.texts().filter(QStringLiteral("Screenshot portal gave no answer within")).isEmpty(),
+             "stop() waited for the portal");
 }
 
 QTEST_MAIN(TestScreenshotPortal)
