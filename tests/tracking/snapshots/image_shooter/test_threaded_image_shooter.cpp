@@ -34,8 +34,10 @@ public:
         ranOn = QThread::currentThread();
         requests.append(request);
         ++started;
+        // Held until released, or 20 s: a stop() that waited without bound
+        // then fails the test instead of hanging it.
         if (blockInTake)
-            release.acquire();
+            (void)release.tryAcquire(1, 20000);
         auto data = std::make_shared<QList<QByteArray>>(QList<QByteArray>{QByteArray::number(id)});
         if (m_ownThread)
             emit shotsReady(std::make_shared<QList<QImage>>(), data, Dimensions{QSize(id, 1)}, request.blur,
@@ -199,13 +201,11 @@ void TestThreadedImageShooter::stopIsBoundedForAWorkerThatDoesNotReturn()
     shooter->take(screenRequest(false));
     QTRY_COMPARE_WITH_TIMEOUT(worker->started.load(), 1, 20000);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
     shooter->stop();
-    QVERIFY2(elapsed.elapsed() < 10000, "stop() waited without bound");
-    QTRY_COMPARE_WITH_TIMEOUT(
-        log.count(QStringLiteral("Screenshot Thread did not stop within 300 ms; leaving it to end on its own")), 1,
-        20000);
+    // It returned on its own 300 ms bound, with the worker still in take().
+    QCOMPARE(worker->finished.load(), 0);
+    QCOMPARE(log.count(QStringLiteral("Screenshot Thread did not stop within 300 ms; leaving it to end on its own")),
+             1);
     QCOMPARE(shooter->take(screenRequest(false)), 0);
     shooter.reset();   // destroying the shooter with its thread still running is safe
 
