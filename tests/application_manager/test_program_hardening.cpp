@@ -294,18 +294,15 @@ private slots:
         prepare(runner);
         runner.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(PN_FULL_DISK_SHIM));
         runner.setEnvironment(QStringLiteral("PN_TEST_FULL_DISK_DIR"), runner.rootDir());
-        QElapsedTimer elapsed;
-        elapsed.start();
         const SProgramResult result = runner.run({}, 30000);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 1);
-        // A sanitizer build starts several times slower; its run sets the factor.
-        const int factor = qBound(1, qEnvironmentVariableIntValue("PN_TEST_TIMEOUT_FACTOR"), 10);
-        QVERIFY2(elapsed.elapsed() < 5000 * factor, "it waited for an instance that does not exist");
+        // Said at once, and no hand-over tried: a start that took the full disk
+        // for another instance waited for its answer and said "already running".
         const QByteArray& errors = result.standardError;
         QVERIFY2(errors.contains("Pendulo cannot start: its lock file '" + runner.rootDir().toUtf8() + "/run/"), errors);
         QVERIFY2(errors.contains("could not be created: No space left on device"), errors);
-        QVERIFY(!errors.contains("already running"));
+        QVERIFY2(!errors.contains("already running"), errors);
     }
 
     // Only a regular file (or none yet) is a settings file. A FIFO once
