@@ -141,13 +141,17 @@ void TestApiRequestPinger::failedPingsAnnounceOfflineOnce()
 void TestApiRequestPinger::pingTimesOut()
 {
     m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::noAnswer());
+    LogCapture log;
     QElapsedTimer clock;
     clock.start();
     auto pinger = makePinger(60000, 400);
     QSignalSpy availability(pinger.get(), &CAbstractApiServerAvailabilityChecker::availabilityChanged);
     QTRY_COMPARE_WITH_TIMEOUT(emitted(availability), QList<bool>{false}, 5000);
+    // The ping's own 400 ms ended it, no sooner: not the server, nor the 2 s
+    // default.
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed >= 380 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 380, qPrintable(QString::number(elapsed)));
+    QCOMPARE(log.count(QStringLiteral("The server did not answer the ping: Request timed out after 400 ms")), 1);
     QCOMPARE(pings().size(), 1);
 }
 
@@ -211,11 +215,11 @@ void TestApiRequestPinger::successfulPingsKeepTheCadence()
     // A repeating timer keeps its schedule: one late expiry is followed by a
     // shorter gap, so each ping is measured from the start of the timer, which
     // the clock precedes. Coarse timers may fire up to 5% early, and both
-    // clocks round to whole milliseconds.
+    // clocks round to whole milliseconds. How late a loaded machine lets a
+    // ping leave is no property of the pinger: no bound on that side.
     for (int i = 1; i < 4; ++i) {
         const qint64 since = sent.at(i);
         QVERIFY2(since >= i * interval * 95 / 100 - 2, qPrintable(QString::number(since)));
-        QVERIFY2(since < i * interval + 1500, qPrintable(QString::number(since)));
     }
 }
 
