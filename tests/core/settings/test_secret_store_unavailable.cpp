@@ -7,7 +7,7 @@
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 
-#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace PN::Core::Settings;
@@ -28,23 +28,30 @@ private slots:
             QSettings settings(path, QSettings::IniFormat);
             settings.setValue(QStringLiteral("remembered-access-token"), QStringLiteral("legacy"));
         }
-        QElapsedTimer timer;
-        timer.start();
         {
             CSettingList list(path);
+            QSignalSpy loaded(&list, &CAbstractSettingList::secretsLoaded);
             list.loadSecrets();
+            // Asked on the Secret Service thread: nothing here waits for it.
+            QVERIFY(loaded.isEmpty());
             QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), QStringLiteral("legacy"));
             list.setting(ProxyPassword)->setValue(QStringLiteral("pw"));
             list.setting(RememberedAccessToken)->setValue(QStringLiteral("newer"));
             list.setting(RememberedAccessToken)->setValue(QStringLiteral("newest"));
+            QVERIFY(loaded.wait());
         }
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 
         // Never confirmed by a store: the old value stays where it was.
         QCOMPARE(fileValue(path, QStringLiteral("remembered-access-token")).toString(), QStringLiteral("legacy"));
         QVERIFY(!fileContains(path, QStringLiteral("proxy-password")));
         // Logged on the Secret Service thread: the entry reaches the file through the event loop.
         QTRY_COMPARE(readText(log).count("The desktop secret store is not available"), 1);
+        // Given up at once, on what the bus said rather than at a time-out,
+        // and the list's end had nothing left to wait for.
+        const QByteArray logged = readText(log);
+        QVERIFY2(!logged.contains("no session bus answered") && !logged.contains("(no answer within "),
+                 logged.constData());
+        QVERIFY2(!logged.contains("The secret store did not answer within"), logged.constData());
     }
 
     void storeReportsUnavailable()
