@@ -8,13 +8,12 @@
 #include "core/settings/CSettingList.h"
 #include "core/settings/SettingCores.h"
 #include "support/HeldSecretService.h"
+#include "support/MainThreadBeat.h"
 #include "support/SecretsLoaded.h"
 
 #include "build_config.h"
 
-#include <QElapsedTimer>
 #include <QPointF>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -371,25 +370,27 @@ private slots:
         QCOMPARE(list.setting(Id(id))->value().toString(), value);
     }
 
-    // A Secret Service that holds its name but never answers: each call gives
+    // A Secret Service that holds its name but never answers: a call gives
     // up after its bounded wait, one warning, and the store is not asked again.
     void hungSecretServiceHoldsNothingUp()
     {
         const qsizetype logStart = readText(m_log).size();
         PN::Test::HeldSecretService held;
         QVERIFY(held.isHeld());
-        QElapsedTimer timer;
-        timer.start();
         CSecretServiceStore store(1000, 1500);
         const auto found = store.lookup(tokenKey);
-        const bool stored = store.store(tokenKey, QStringLiteral("x"), QStringLiteral("y"));
-        const qint64 elapsed = timer.elapsed();
+        // The service answers again: a store that still asked it would now
+        // succeed.
         held.release();
+        const bool stored = store.store(tokenKey, QStringLiteral("x"), QStringLiteral("y"));
 
         QCOMPARE(found.status, CAbstractSecretStore::Status::Unavailable);
         QVERIFY(!stored);
-        QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed)));
-        QCOMPARE(readText(m_log).mid(logStart).count("The desktop secret store is not available"), 1);
+        QVERIFY(!lookupSecret(tokenKey).exists);
+        // The lookup ended on its own bound, which the warning names.
+        const QByteArray logged = readText(m_log).mid(logStart);
+        QCOMPARE(logged.count("The desktop secret store is not available"), 1);
+        QCOMPARE(logged.count("The desktop secret store is not available (no answer within 1500 ms)"), 1);
     }
 
     // The same hung service behind the settings: the main thread goes on
@@ -403,31 +404,21 @@ private slots:
             settings.setValue(tokenKey, QStringLiteral("legacy-token"));
         }
         const qsizetype logStart = readText(m_log).size();
-        constexpr int callBoundMs = 2000;
+        // Only has to outlast a few turns of this thread's event loop.
+        constexpr int callBoundMs = 5000;
         PN::Test::HeldSecretService held;
         QVERIFY(held.isHeld());
         {
             CSettingList list(m_path, std::make_shared<CSecretServiceStore>(1000, callBoundMs));
-            QElapsedTimer sinceTick;
-            qint64 longestGap = 0;
-            int ticks = 0;
-            QTimer ticker;
-            ticker.setInterval(20);
-            connect(&ticker, &QTimer::timeout, this, [&] {
-                longestGap = qMax(longestGap, sinceTick.restart());
-                ++ticks;
-            });
             QSignalSpy loaded(&list, &CAbstractSettingList::secretsLoaded);
-            sinceTick.start();
-            ticker.start();
             list.loadSecrets();
             list.setting(ProxyPassword)->setValue(QStringLiteral("typed-now"));
             QVERIFY(loaded.isEmpty());
+            // This thread serves a queued call and timer turns while the
+            // lookup still waits for the service.
+            QVERIFY(PN::Test::servesEventsAndTimers());
+            QVERIFY(loaded.isEmpty());
             QVERIFY(loaded.wait(4 * callBoundMs));
-            longestGap = qMax(longestGap, sinceTick.elapsed());
-            ticker.stop();
-            QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
-            QVERIFY2(longestGap < callBoundMs / 2, qPrintable(QString::number(longestGap)));
 
             QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), QStringLiteral("legacy-token"));
             QCOMPARE(list.setting(ProxyPassword)->value().toString(), QStringLiteral("typed-now"));
