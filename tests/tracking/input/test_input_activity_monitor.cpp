@@ -5,6 +5,8 @@
 #include "core/settings/CSettingList.h"
 #include "tracking/input/CInputActivityMonitor_X11.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -192,13 +194,21 @@ private slots:
         QVERIFY(m_monitor->isSystemIdleTimeSupported());
         QVERIFY(xdotool(words("mousemove 10 10 mousemove 20 20")));
         QTRY_VERIFY_WITH_TIMEOUT(m_monitor->systemIdleTime() >= 1000, 10000);
-        const qint64 idle = m_monitor->systemIdleTime();
         QVERIFY(m_monitor->idleTime() >= 1000 - 50);
+        // Measured from before the move, so that however long the move takes
+        // the desktop's idle time since it is shorter; the desktop's clock
+        // counts in steps of a few milliseconds.
+        constexpr qint64 kDesktopClockStep = 50;
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        const QDateTime beforeMove = QDateTime::currentDateTime();
         QVERIFY(xdotool(words("mousemove 30 30")));
-        QVERIFY2(m_monitor->systemIdleTime() < idle, qPrintable(QString::number(m_monitor->systemIdleTime())));
-        // No counted input yet: the last input time is the desktop's.
-        const qint64 sinceLastInput = m_monitor->lastInputTime().msecsTo(QDateTime::currentDateTime());
-        QVERIFY(sinceLastInput >= 0 && sinceLastInput < idle);
+        const qint64 idle = m_monitor->systemIdleTime();
+        QVERIFY2(idle <= sinceMove.elapsed() + kDesktopClockStep, qPrintable(QString::number(idle)));
+        // No counted input yet: the last input time is the desktop's, the move's.
+        const QDateTime last = m_monitor->lastInputTime();
+        QVERIFY2(last >= beforeMove.addMSecs(-kDesktopClockStep) && last <= QDateTime::currentDateTime(),
+                 qPrintable(last.toString(Qt::ISODateWithMs)));
     }
 };
 
