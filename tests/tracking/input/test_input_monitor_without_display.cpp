@@ -23,8 +23,11 @@ private slots:
         auto settings = std::make_shared<CSettingList>(dir.filePath(QStringLiteral("settings.ini")));
         CInputActivityMonitor_X11 monitor{CInputActivityMonitor_X11::Deps(settings)};
         QCOMPARE(monitor.systemIdleTime(), qint64(0));
-        const qint64 sinceInput = monitor.lastInputTime().msecsTo(QDateTime::currentDateTime());
-        QVERIFY(sinceInput >= 0 && sinceInput < 1000);
+        // No desktop to ask: the last input is taken as now.
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime lastInput = monitor.lastInputTime();
+        QVERIFY2(lastInput >= before && lastInput <= QDateTime::currentDateTime(),
+                 qPrintable(lastInput.toString(Qt::ISODateWithMs)));
 
         LogCapture log;
         QSignalSpy valid(&monitor, &CAbstractInputActivityMonitor::validStatusChanged);
