@@ -6,6 +6,7 @@
 #include "ui/widgets/CToolTip.h"
 #include "ui/widgets/CTooltipShowFilter.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
@@ -94,11 +95,15 @@ private slots:
         QFETCH(int, expected);
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        // The expiry is set while the tip shows: between these two.
+        const QDeadlineTimer earliest(expected);
         CToolTip::showText(QPoint(450, 350), QString(length, QLatin1Char('x')), &w.window, QRect(), displayTime);
+        const QDeadlineTimer latest(expected);
         CTipLabel* tip = CToolTip::currentTip();
         QVERIFY(tip);
-        const qint64 remaining = tip->expireDeadline().remainingTime();
-        QVERIFY2(remaining <= expected && remaining > expected - 1000, qPrintable(QString::number(remaining)));
+        const qint64 expiry = tip->expireDeadline().deadlineNSecs();
+        QVERIFY2(expiry >= earliest.deadlineNSecs() && expiry <= latest.deadlineNSecs(),
+                 qPrintable(QStringLiteral("%1 ms left of %2").arg(tip->expireDeadline().remainingTime()).arg(expected)));
     }
 
     void expiresAndSameTipKeepsItsTimer()
