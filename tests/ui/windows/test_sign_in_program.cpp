@@ -107,6 +107,8 @@ private:
     int m_bobId = 0;
     // One HOME for every start, as on a user's machine.
     std::unique_ptr<CProgramRunner> m_runner;
+    // The last start, in the whole seconds the program stores times in.
+    QDateTime m_startedAt;
     ProgramWindows m_windows;
 
     void startServer()
@@ -124,8 +126,16 @@ private:
     }
     void startProgram()
     {
+        m_startedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         QVERIFY(m_runner->start({QStringLiteral("--server-endpoint"), QStringLiteral("http://127.0.0.1:%1/").arg(m_port)}));
         m_windows.setProcessId(m_runner->processId());
+    }
+    // Whether a time the program stored falls in its last run: not before its
+    // start, not after now.
+    bool storedInTheLastRun(const QString& stored) const
+    {
+        const QDateTime time = QDateTime::fromString(stored, Qt::ISODate);
+        return time.isValid() && time >= m_startedAt && time <= QDateTime::currentDateTime();
     }
     void quitProgram()
     {
@@ -470,7 +480,7 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
     QCOMPARE(sql(databasePath(), {QStringLiteral("SELECT name FROM sqlite_master WHERE substr(name, 1, 1) = '_'")}),
              QList<QStringList>());
     QCOMPARE(rows.first().value(0), kAnn);
-    QVERIFY(qAbs(QDateTime::fromString(rows.first().value(1), Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 120);
+    QVERIFY2(storedInTheLastRun(rows.first().value(1)), qPrintable(rows.first().value(1)));
 }
 
 // Server down: the offline login dialog lists the addresses of the last 90
@@ -504,7 +514,7 @@ void TestSignInProgram::offlineSignInWithThePassword()
     // The offline sign-in is recorded as Ann's latest.
     const auto rows = sql(databasePath(), {QStringLiteral("SELECT logged FROM users WHERE email = %1").arg(sqlValue(kAnn))});
     QCOMPARE(rows.size(), 1);
-    QVERIFY(qAbs(QDateTime::fromString(rows.first().value(0), Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 120);
+    QVERIFY2(storedInTheLastRun(rows.first().value(0)), qPrintable(rows.first().value(0)));
 }
 
 // Server down at the start, then back: the offline login dialog gives way to
