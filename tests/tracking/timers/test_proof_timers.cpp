@@ -12,8 +12,10 @@
 namespace {
 
 constexpr double kSecond = 1.0 / 60; // in minutes
-// Room for a loaded machine on top of the fixed timer's 200 ms poll.
-constexpr qint64 kLateness = 200 + 400;
+// The fixed timer polls every 200 ms (a coarse timer, which may move by 5 %):
+// a moment is due by the second poll after its time, and a mark this much
+// later than that time must come after it.
+constexpr int kTwoPolls = 400;
 
 } // namespace
 
@@ -30,14 +32,22 @@ private slots:
         PN::Test::ArrivalRecorder recorder;
         QList<qint64> moments;
         recorder.watch(&timer, &CAbstractProofTimer::timeout, &moments);
+        // Each moment comes before a mark armed with the previous one.
+        PN::Test::TimeMark mark;
+        QList<bool> late;
+        connect(&timer, &CAbstractProofTimer::timeout, &mark, [&] {
+            late.append(mark.passed());
+            mark.arm(1500 + kTwoPolls);
+        });
         timer.start();
+        mark.arm(1500 + kTwoPolls);
         QTRY_VERIFY_WITH_TIMEOUT(moments.size() >= 3, 20000);
         qint64 previous = 0;
         for (qint64 moment : moments) {
             QVERIFY2(moment - previous >= 1500 - 5, qPrintable(QString::number(moment - previous)));
-            QVERIFY2(moment - previous <= 1500 + kLateness, qPrintable(QString::number(moment - previous)));
             previous = moment;
         }
+        QCOMPARE(late, QList<bool>(late.size(), false));
         timer.stop();
         QCOMPARE(timer.remainingTime(), 0);
     }
@@ -67,9 +77,11 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
+        PN::Test::TimeMark mark;
+        mark.arm(afterSecondResume + kTwoPolls);
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 20000);
         QVERIFY(clock.elapsed() >= afterSecondResume - 5);
-        QVERIFY(clock.elapsed() <= afterSecondResume + kLateness);
+        QVERIFY2(!mark.passed(), "the moment came later than the rest of the interval");
         // After the moment a whole interval runs again.
         QVERIFY(timer.remainingTime() > 2000);
     }
@@ -78,14 +90,16 @@ private slots:
     {
         CFixedProofTimer timer(1.0);
         QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
-        QElapsedTimer clock;
-        clock.start();
         timer.start();
-        // Time has to pass on the real clock; the first moment is 1 s away.
+        // Time has to pass on the real clock; the first moment is a minute away.
         QVERIFY(PN::Test::staysQuiet(spy, 300));
         timer.setInterval(0.6 * kSecond);
+        // The running interval, 300 ms old at least, now ends within 300 ms:
+        // long before a mark one new interval away.
+        PN::Test::TimeMark mark;
+        mark.arm(600 + kTwoPolls);
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 20000);
-        QVERIFY(clock.elapsed() <= 600 + kLateness);
+        QVERIFY2(!mark.passed(), "the change waited for the next interval");
         QCOMPARE(timer.interval(), 600);
     }
 
@@ -171,10 +185,16 @@ private slots:
         PN::Test::ArrivalRecorder recorder;
         QList<qint64> moments;
         recorder.watch(&timer, &CAbstractProofTimer::timeout, &moments);
+        // Each moment before the three quarters of its interval, one per interval.
+        PN::Test::IntervalMarks marks(&timer, &CAbstractProofTimer::timeout, 3000, 2250, 2);
         timer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(moments.size() >= 2, 20000);
-        QVERIFY(moments[0] >= 1500 - 5 && moments[0] <= 1500 + kLateness);
-        QVERIFY(moments[1] - 3000 >= 1500 - 5 - kLateness && moments[1] - 3000 <= 1500 + kLateness);
+        marks.start();
+        QTRY_COMPARE_WITH_TIMEOUT(marks.momentsAtEnds.size(), 2, 20000);
+        QCOMPARE(marks.momentsAtEnds, (QList<int>{1, 2}));
+        QCOMPARE(marks.late, (QList<bool>{false, false}));
+        // Precise timers: neither moment comes before the middle of its interval.
+        QVERIFY(moments[0] >= 1500 - 5);
+        QVERIFY(moments[1] >= 3000 + 1500 - 5);
         const QString line = QStringLiteral(
             "Randomized tracking interval of 3000 ms is too short for a random proof moment; "
             "the proof moment falls at half the interval");
@@ -186,8 +206,12 @@ private slots:
         CRandomizedProofTimer timer(0, 3u);
         QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
         timer.start();
-        // Counts the moments in a fixed window: a spinning timer shows as too many.
-        QTest::qWait(2300);
+        // Counts the moments until a mark: a spinning timer shows as too many.
+        // The first moment is due at 500 ms, long before the mark; a busy
+        // machine only delays the later ones.
+        PN::Test::TimeMark mark;
+        mark.arm(2300);
+        QTRY_VERIFY_WITH_TIMEOUT(mark.passed(), 20000);
         QVERIFY2(spy.count() >= 1 && spy.count() <= 3, qPrintable(QString::number(spy.count())));
     }
 };
