@@ -16,7 +16,12 @@ using namespace PN::Core::Settings;
 namespace {
 
 constexpr double kSecond = 1.0 / 60; // in minutes
-constexpr qint64 kLateness = 200 + 400;
+// The fixed timer polls every 200 ms (a coarse timer, which may move by 5 %):
+// a moment is due by the second poll after its time.
+constexpr int kTwoPolls = 400;
+// The recorder notes a signal just after the program sent it: a thread
+// stalled in between shows a gap from an earlier signal this much shorter.
+constexpr qint64 kNotedLate = 400;
 
 } // namespace
 
@@ -80,13 +85,15 @@ private slots:
         m_settings->set(TrackingInterval, 30);
         CProofTimer timer(CProofTimer::Deps(m_settings->list));
         QSignalSpy proofs(&timer, &CProofTimer::newProofTimeout);
-        QElapsedTimer clock;
-        clock.start();
         timer.start();
         QTest::qWait(300);
         m_settings->set(TrackingInterval, 1 * kSecond);
+        // The running interval, 300 ms old at least, now ends within 700 ms:
+        // before a mark one new interval away, not half an hour on.
+        PN::Test::TimeMark mark;
+        mark.arm(1000 + kTwoPolls);
         QTRY_VERIFY_WITH_TIMEOUT(proofs.count() == 1, 20000);
-        QVERIFY(clock.elapsed() <= 1000 + kLateness);
+        QVERIFY2(!mark.passed(), "the change waited for the next interval");
     }
 
     void minuteUpdatesKeepAwayFromTheFixedProofMoment()
@@ -106,7 +113,7 @@ private slots:
         QList<qint64> after;
         for (qint64 t : services) {
             if (t < proofs[0])
-                QVERIFY2(proofs[0] - t >= 10000 - kLateness, qPrintable(QString::number(proofs[0] - t)));
+                QVERIFY2(proofs[0] - t >= 10000 - kNotedLate, qPrintable(QString::number(proofs[0] - t)));
             else
                 after << t;
         }
