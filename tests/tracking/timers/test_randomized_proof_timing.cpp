@@ -14,7 +14,9 @@ using namespace PN::Core::Settings;
 namespace {
 
 constexpr double kSecond = 1.0 / 60; // in minutes
-constexpr qint64 kLateness = 400;
+// The recorder notes a signal just after the program sent it: a thread
+// stalled in between shows a gap from an earlier signal this much shorter.
+constexpr qint64 kNotedLate = 400;
 
 } // namespace
 
@@ -38,15 +40,18 @@ private slots:
         PN::Test::ArrivalRecorder recorder;
         QList<qint64> moments;
         recorder.watch(&timer, &CAbstractProofTimer::timeout, &moments);
+        // Each interval's window closes 10 s before the interval ends.
+        PN::Test::IntervalMarks marks(&timer, &CAbstractProofTimer::timeout, 21000, 11000, 2);
         timer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.clock.elapsed() > 42000 + kLateness, 60000);
+        marks.start();
+        QTRY_COMPARE_WITH_TIMEOUT(marks.momentsAtEnds.size(), 2, 60000);
         timer.stop();
-        QCOMPARE(moments.size(), 2);
-        for (int i = 0; i < 2; ++i) {
-            const qint64 inInterval = moments[i] - i * 21000;
-            QVERIFY2(inInterval >= 10000 - 5 && inInterval < 11000 + kLateness * (i + 1),
-                     qPrintable(QString::number(inInterval)));
-        }
+        QCOMPARE(marks.momentsAtEnds, (QList<int>{1, 2}));
+        QCOMPARE(marks.late, (QList<bool>{false, false}));
+        // Precise timers: no moment before its window opens, 10 s into an
+        // interval that starts no sooner than i * 21 s.
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(moments[i] - i * 21000 >= 10000 - 5, qPrintable(QString::number(moments[i])));
     }
 
     void minuteUpdatesStopAtTheMoment()
@@ -75,7 +80,7 @@ private slots:
         QVERIFY(proofs[0] >= 17000 - 5);
         QVERIFY(!services.isEmpty());
         for (qint64 t : services)
-            QVERIFY2(t < proofs[0] && proofs[0] - t >= 10000 - kLateness, qPrintable(QString::number(t)));
+            QVERIFY2(t < proofs[0] && proofs[0] - t >= 10000 - kNotedLate, qPrintable(QString::number(t)));
     }
 };
 
