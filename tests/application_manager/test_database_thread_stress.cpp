@@ -25,8 +25,9 @@ using namespace PN::Test;
 namespace {
 
 const QString kCreates = QStringLiteral("/projects/:project_id/activities");
+// Every round runs, however long a busy machine takes (CTest's time-out is
+// the limit): how many fit in some time would be a figure of the machine.
 constexpr int kRounds = 20;
-constexpr qint64 kLoopBudgetMs = 90000;
 constexpr auto kStallLimit = std::chrono::seconds(15);
 
 // Aborts the process when the main thread has not turned its event loop for
@@ -111,7 +112,7 @@ private slots:
         elapsed.start();
         PN::Api::ActivityId nextId = 1;
         int rounds = 0;
-        for (; rounds < kRounds && elapsed.elapsed() < kLoopBudgetMs; ++rounds) {
+        for (; rounds < kRounds; ++rounds) {
             watchdog.setRound(rounds + 1);
             app.signIn();
             if (QTest::currentTestFailed())
@@ -134,7 +135,6 @@ private slots:
         syncs.stop();
         qInfo("%d rounds of sign-in and sign-out in %lld ms", rounds, elapsed.elapsed());
 
-        QVERIFY2(rounds >= 5, qPrintable(QStringLiteral("only %1 rounds in the time").arg(rounds)));
         // The loop really synced: the server took activities.
         QVERIFY(app.server.requests("POST", kCreates).size() >= rounds);
         // A create the dispatcher handed over just before a sign-out belongs to
