@@ -56,17 +56,25 @@ private slots:
     {
         CFixedProofTimer timer(3 * kSecond);
         QSignalSpy spy(&timer, &CAbstractProofTimer::timeout);
+        // The rest after a moment, read as it comes.
+        int restAfterMoment = -1;
+        connect(&timer, &CAbstractProofTimer::timeout, this, [&] { restAfterMoment = timer.remainingTime(); });
+        // The first span as the test sees it, from before the start to after the pause.
+        QElapsedTimer firstSpan;
+        firstSpan.start();
         timer.start();
         // The timers read the real monotonic clock: time has to pass. Each
         // span is a window in which a premature moment fails at once.
         QVERIFY(PN::Test::staysQuiet(spy, 1000));
         timer.pause();
+        const qint64 firstSpanMs = firstSpan.elapsed();
         const int firstRest = timer.remainingTime(); // not running: 0
         QCOMPARE(firstRest, 0);
         QVERIFY(PN::Test::staysQuiet(spy, 1000));
         timer.resume();
         const int afterFirstResume = timer.remainingTime();
-        QVERIFY2(afterFirstResume <= 2000 && afterFirstResume > 1000, qPrintable(QString::number(afterFirstResume)));
+        QVERIFY2(afterFirstResume <= 2000 && afterFirstResume >= 3000 - firstSpanMs,
+                 qPrintable(QStringLiteral("%1 ms left after %2 ms").arg(afterFirstResume).arg(firstSpanMs)));
         QVERIFY(PN::Test::staysQuiet(spy, 500));
         timer.pause();
         timer.resume();
@@ -82,8 +90,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 20000);
         QVERIFY(clock.elapsed() >= afterSecondResume - 5);
         QVERIFY2(!mark.passed(), "the moment came later than the rest of the interval");
-        // After the moment a whole interval runs again.
-        QVERIFY(timer.remainingTime() > 2000);
+        // After the moment a whole interval runs again, not the paused rest.
+        QVERIFY2(restAfterMoment > 2000, qPrintable(QString::number(restAfterMoment)));
     }
 
     void fixedIntervalChangeAppliesAtOnce()
