@@ -93,8 +93,9 @@ private slots:
         suspended.start();
         QTest::qWait(2200);
         QCOMPARE(spy.count(), ticks); // no ticks while suspended
-        m_timer->resume();
+        // Read inside the suspended span, so that it never counts more than it.
         const qint64 suspendedMs = suspended.elapsed();
+        m_timer->resume();
 
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() > ticks, 20000);
         const SElapsedTimeInfo afterResume = lastReport(spy);
