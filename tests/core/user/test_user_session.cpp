@@ -474,6 +474,8 @@ private slots:
                             {QStringLiteral("2020-01-01T10:00:00+00:00")});
         f->server.clearRequests();
 
+        // The stored time has whole seconds: the lower bound is floored to one.
+        const qint64 beforeMs = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
         QVERIFY(PN::Test::signInOffline(*f->user, kEmail, kPassword));
         QVERIFY(f->user->isAuthenticated());
         QVERIFY(f->user->isOffline());
@@ -485,7 +487,13 @@ private slots:
         QVariantList values;
         QVERIFY(f->database->get(QStringLiteral("users"), QStringLiteral("email"), kEmail, {QStringLiteral("logged")}, values));
         const QString logged = values.value(0).toString();
-        QVERIFY2(QDateTime::fromString(logged, Qt::ISODate).secsTo(QDateTime::currentDateTime()) < 60, qPrintable(logged));
+        const QDateTime loggedAt = QDateTime::fromString(logged, Qt::ISODate);
+        const qint64 afterMs = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY2(loggedAt.isValid(), qPrintable(logged));
+        QVERIFY2(loggedAt.toMSecsSinceEpoch() >= beforeMs && loggedAt.toMSecsSinceEpoch() <= afterMs,
+                 qPrintable(QStringLiteral("%1 not in [%2, %3]")
+                                .arg(logged, QDateTime::fromMSecsSinceEpoch(beforeMs).toString(Qt::ISODateWithMs),
+                                     QDateTime::fromMSecsSinceEpoch(afterMs).toString(Qt::ISODateWithMs))));
 
         // The server comes back: the stored token confirms the session.
         LogCapture log;
