@@ -68,7 +68,9 @@ private slots:
         QElapsedTimer tracked;
         tracked.start();
         QVERIFY(QTest::qWaitFor([&tracked] { return tracked.elapsed() >= 3000; }, 5000));
+        const qint64 stopClicked = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(program.stopTracking());
+        const qint64 stopped = QDateTime::currentMSecsSinceEpoch();
         if (!online)
             program.server.clearReplies("POST", Creates);
         QTRY_VERIFY_WITH_TIMEOUT(program.serverHasEnded(1), 90000);
@@ -85,14 +87,19 @@ private slots:
         const SProgramResult result = program.quit();
         QCOMPARE(result.exitCode, 0);
 
-        // The stored row: the instant tracking began, lasting what was tracked.
+        // The stored row: the instants tracking began and stopped, each within
+        // the test's own readings around the click, so neither moved by the
+        // zone's offset (hours), however long the run took.
         const QList<SStoredTimes> stored = program.storedActivities();
         QCOMPARE(stored.size(), 2);
-        qInfo("started between %lld and %lld; stored %lld to %lld", clicked, started, stored[0].start, stored[0].end);
+        qInfo("started between %lld and %lld, stopped between %lld and %lld; stored %lld to %lld", clicked, started,
+              stopClicked, stopped, stored[0].start, stored[0].end);
         QVERIFY2(stored[0].start >= clicked - 1000 && stored[0].start <= started + 1000,
                  qPrintable(QString::number(stored[0].start - clicked)));
+        QVERIFY2(stored[0].end >= stopClicked - 1000 && stored[0].end <= stopped + 1000,
+                 qPrintable(QString::number(stored[0].end - stopClicked)));
         const qint64 storedMs = stored[0].end - stored[0].start;
-        QVERIFY2(storedMs >= 3000 && storedMs <= 60000, qPrintable(QString::number(storedMs)));
+        QVERIFY2(storedMs >= 3000, qPrintable(QString::number(storedMs)));
 
         // The server: the same instants, in the zone the activity began in.
         const SServerTimes sent = program.serverActivities().first();
