@@ -10,6 +10,7 @@
 #include "ui/config/UiConfig.h"
 #include "core/common/Version.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -198,6 +199,8 @@ private slots:
         // No main window: the project comes from the list.
         c.g.create();
         const auto tracking = c.g.app.tracking();
+        QElapsedTimer sinceFirstPress;
+        sinceFirstPress.start();
         c.g.gui->onHotkeyPressed(12);
         QVERIFY(tracking->isTracking());
         QCOMPARE(tracking->projectId(), project);
@@ -211,10 +214,15 @@ private slots:
         tracking->requestStart(project, QString(), false);
         c.g.gui->onHotkeyPressed(13);
         QVERIFY(!tracking->isTracking());
-        // After the pause the start hot key works again.
-        QTest::qWait(700);
-        c.g.gui->onHotkeyPressed(12);
-        QVERIFY(tracking->isTracking());
+        // The start hot key works again once the pause is over, and not before
+        // 500 ms from the first press have passed (a refused press is only an
+        // event, so pressing until one is taken cannot start a second time).
+        const auto pressStart = [&] {
+            c.g.gui->onHotkeyPressed(12);
+            return tracking->isTracking();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pressStart(), 10000);
+        QVERIFY2(sinceFirstPress.elapsed() >= 500, qPrintable(QString::number(sinceFirstPress.elapsed())));
         QCOMPARE(tracking->projectId(), project);
         tracking->requestStop();
     }
