@@ -206,6 +206,45 @@ private:
 
     // The re-login page's explanation on the screen, compared with the two
     // texts it may show.
+    // Types the password and Return into the re-login page until a sign-in is
+    // sent. The X server gives key presses to the window that has the X focus
+    // when it takes them; with no window manager the program takes that focus
+    // itself (when the dialog shows, and at the click on the field). Keys the
+    // test sent while another window or none had it never reached the
+    // program (seen now and then on a busy machine), so only then are they
+    // typed again, three times at most. Keys sent while the re-login window
+    // had the focus throughout reached it and must sign in at once.
+    void signInOnReloginPage(const SProgramWindow& login, const QString& password)
+    {
+        bool typedIntoTheWindow = false;
+        for (int attempt = 0; attempt < 3 && !typedIntoTheWindow; ++attempt) {
+            const int posts = signInPosts();
+            ProgramWindows::click(login, m_reloginPassword);
+            QString before;
+            (void)QTest::qWaitFor([&] { return (before = ProgramWindows::focusedWindow()) == login.id; }, 5000);
+            ProgramWindows::keys({QStringLiteral("ctrl+a")});
+            ProgramWindows::type(password);
+            ProgramWindows::keys({QStringLiteral("Return")});
+            const QString after = ProgramWindows::focusedWindow();
+            typedIntoTheWindow = before == login.id && after == login.id;
+            if (!typedIntoTheWindow) {
+                const auto described = [](const QString& id) {
+                    return id + QStringLiteral(" \"")
+                         + ProgramWindows::xdotool({QStringLiteral("getwindowname"), id}).trimmed()
+                         + QStringLiteral("\" ")
+                         + ProgramWindows::xdotool({QStringLiteral("getwindowgeometry"), id}).simplified();
+                };
+                qWarning("Typed again: the X focus was on window %s before the password and on %s after it, not on "
+                         "the re-login window %s",
+                         qPrintable(described(before)), qPrintable(described(after)), qPrintable(login.id));
+                continue;
+            }
+            QVERIFY2(m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 30000),
+                     "the password and Return reached the focused re-login window, and no sign-in was sent");
+        }
+        QVERIFY2(typedIntoTheWindow, "the re-login window never kept the X focus while the password was typed");
+    }
+
     void showsTheSessionExpiredText(const SProgramWindow& login)
     {
         const auto differences = [&] {
@@ -440,34 +479,9 @@ void TestSignInProgram::expiredSessionShowsTheReloginPage()
     if (QTest::currentTestFailed())
         return;
 
-    // The X server gives key presses to the window that has the X focus when
-    // it takes them; with no window manager the program takes that focus
-    // itself (when the dialog shows, and at the click on the field). Keys the
-    // test sent while another window or none had it never reached the
-    // program (seen now and then on a busy machine), so only then are they
-    // typed again, three times at most. Keys sent while the re-login window
-    // had the focus throughout reached it and must sign in at once.
-    bool typedIntoTheWindow = false;
-    for (int attempt = 0; attempt < 3 && !typedIntoTheWindow; ++attempt) {
-        const int posts = signInPosts();
-        ProgramWindows::click(login, m_reloginPassword);
-        QString before;
-        (void)QTest::qWaitFor([&] { return (before = ProgramWindows::focusedWindow()) == login.id; }, 5000);
-        ProgramWindows::keys({QStringLiteral("ctrl+a")});
-        ProgramWindows::type(kPassword);
-        ProgramWindows::keys({QStringLiteral("Return")});
-        const QString after = ProgramWindows::focusedWindow();
-        typedIntoTheWindow = before == login.id && after == login.id;
-        if (!typedIntoTheWindow) {
-            qWarning("Typed again: the X focus was on window \"%s\" before the password and on \"%s\" after it, "
-                     "not on the re-login window %s",
-                     qPrintable(before), qPrintable(after), qPrintable(login.id));
-            continue;
-        }
-        QVERIFY2(m_server->waitForRequests("POST", QStringLiteral("/sessions"), posts + 1, 30000),
-                 "the password and Return reached the focused re-login window, and no sign-in was sent");
-    }
-    QVERIFY2(typedIntoTheWindow, "the re-login window never kept the X focus while the password was typed");
+    signInOnReloginPage(login, kPassword);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(lastSignInEmail(), kAnn);
     QCOMPARE(lastSignInValue(QStringLiteral("password")), kPassword);
     QVERIFY(waitForLogCount("Logged in, about to show main window", 2));
@@ -598,10 +612,9 @@ void TestSignInProgram::refusedRememberedTokenAtStartShowsTheReloginPage()
     // The token was tried once, by the start.
     QCOMPARE(m_server->requests("GET", QStringLiteral("/users/me")).size(), 1);
 
-    ProgramWindows::click(login, m_reloginPassword);
-    ProgramWindows::type(QStringLiteral("bobs-secret"));
-    ProgramWindows::keys({QStringLiteral("Return")});
-    QVERIFY(m_server->waitForRequests("POST", QStringLiteral("/sessions"), 1, 30000));
+    signInOnReloginPage(login, QStringLiteral("bobs-secret"));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(lastSignInEmail(), QStringLiteral("bob@example.com"));
     QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
     quitProgram();
