@@ -2,14 +2,18 @@
 # Runs one test program in a private HOME, XDG directories and TMPDIR, on a
 # private session bus without service activation.
 #   --keyring      an unlocked Secret Service (gnome-keyring) on that bus
+#   --prompting-keyring  no Secret Service yet, but the desktop's password
+#                  prompter can be activated on that bus: the test starts
+#                  gnome-keyring itself (CPromptingKeyring) and answers its prompts
 #   --own-display  a private X server (input injection, key grabs); its screen
 #                  is PN_TEST_SCREEN (default 1920x1080x24); like a desktop's,
 #                  it never resets when its last client leaves
 set -u
-keyring=0 display=0
+keyring=0 prompting=0 display=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --keyring) keyring=1 ;;
+    --prompting-keyring) prompting=1 ;;
     --own-display) display=1 ;;
     --) shift; break ;;
     *) break ;;
@@ -19,6 +23,7 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 flags=()
 [ $keyring = 1 ] && flags+=(--keyring)
+[ $prompting = 1 ] && flags+=(--prompting-keyring)
 [ $display = 1 ] && flags+=(--own-display)
 
 # 1. Private directories (removed afterwards unless PN_KEEP_TEST_DIRS is set).
@@ -47,7 +52,9 @@ fi
 # 3. Private session bus.
 if [ -z "${PN_TEST_PRIVATE_BUS:-}" ]; then
   export PN_TEST_PRIVATE_BUS=1
-  exec dbus-run-session --config-file="$here/session-bus.conf" -- "$0" "${flags[@]}" -- "$@"
+  bus_config=session-bus.conf
+  [ $prompting = 1 ] && bus_config=prompting-bus.conf
+  exec dbus-run-session --config-file="$here/$bus_config" -- "$0" "${flags[@]}" -- "$@"
 fi
 
 # 4. Secret Service when asked: unlocked, and owning its name before the test starts.
