@@ -87,7 +87,7 @@ private slots:
         // A user of its own per row, with this one project in the tray menu.
         const int userId = m_backend->addUser(QStringLiteral("ada%1@example.org").arg(++m_run), QStringLiteral("pw-1"));
         QVERIFY(CSecretServiceStore().store(QStringLiteral("remembered-access-token"), QStringLiteral("Pendulo token"),
-                                            m_backend->issueToken(userId)));
+                                            m_backend->issueToken(userId)) == CAbstractSecretStore::Outcome::Done);
         const QString name = QStringLiteral("Apollo");
         QJsonObject requirements;
         if (requiredInterval != 0)

@@ -18,17 +18,17 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_values.contains(name) ? SLookup{Status::Found, m_values.value(name)} : SLookup{Status::NotFound, {}};
     }
-    bool store(const QString& name, const QString&, const QString& value) override
+    Outcome store(const QString& name, const QString&, const QString& value) override
     {
         QMutexLocker lock(&m_mutex);
         m_values.insert(name, value);
-        return true;
+        return Outcome::Done;
     }
-    bool remove(const QString& name) override
+    Outcome remove(const QString& name) override
     {
         QMutexLocker lock(&m_mutex);
         m_values.remove(name);
-        return true;
+        return Outcome::Done;
     }
 
 private:

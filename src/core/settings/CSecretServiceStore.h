@@ -6,32 +6,51 @@
 // default collection; labels read "Pendulo: <what>".
 //
 // Before the first call the store makes sure that org.freedesktop.secrets has an
-// owner or can be activated, with a short time-out; every call is cancelled
-// after a bounded wait. When no service answers, one warning is logged and
-// every later call fails at once: secrets are then not remembered across runs.
+// owner or can be activated, with a short time-out. Each call gets a bounded
+// wait for the service's answers, but none while the keyring shows a prompt:
+// then the user is being asked, and a call cancelled under a prompt dismisses
+// it (and makes gnome-keyring abort). When no service answers, one warning is
+// logged and every later call fails at once: secrets are then not remembered
+// across runs.
 #include "core/settings/CAbstractSecretStore.h"
+
+struct _GError;
+struct _GMainContext;
+struct _SecretService;
+
+namespace PN::Settings {
+struct SSecretCall;
+}
 
 class CSecretServiceStore : public CAbstractSecretStore
 {
 public:
     // Time-outs in milliseconds: the bus check, and each Secret Service call
-    // (a call may wait for the user to unlock the keyring).
+    // while it waits for the service (not for the user).
     explicit CSecretServiceStore(int busCheckTimeoutMs = 1000, int callTimeoutMs = 10000);
     ~CSecretServiceStore() override;
 
     SLookup lookup(const QString& name) override;
-    bool store(const QString& name, const QString& label, const QString& value) override;
-    bool remove(const QString& name) override;
+    Outcome store(const QString& name, const QString& label, const QString& value) override;
+    Outcome remove(const QString& name) override;
 
     bool isAvailable();
 
 private:
+    enum class Failure { Unavailable, Failed, Refused };
+
+    static Outcome outcomeOf(Failure failure);
+    bool openService();
     void markUnavailable(const QString& reason);
-    // Logs and frees error; true when the store counts as unavailable from now on.
-    bool reportFailure(struct _GError* error, bool timedOut, const QString& what);
+    // Logs and frees error; what the failure means for this call and the next.
+    Failure reportFailure(_GError* error, const PN::Settings::SSecretCall& call, const QString& what);
 
     enum class Availability { Unknown, Available, Unavailable };
     Availability m_availability = Availability::Unknown;
     int m_busCheckTimeoutMs;
     int m_callTimeoutMs;
+    // Created on the Secret Service thread by the first call; every call runs
+    // its GIO work there, so the service's signal subscriptions stay valid.
+    _GMainContext* m_context = nullptr;
+    _SecretService* m_service = nullptr;
 };

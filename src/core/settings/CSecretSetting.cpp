@@ -4,6 +4,22 @@
 
 #include <QSettings>
 
+namespace {
+// A value moved in from the file counts as read when the store took it.
+CAbstractSecretStore::Status statusOfMove(CAbstractSecretStore::Outcome outcome)
+{
+    using Outcome = CAbstractSecretStore::Outcome;
+    using Status = CAbstractSecretStore::Status;
+    switch (outcome) {
+    case Outcome::Done: return Status::Found;
+    case Outcome::Refused: return Status::Refused;
+    case Outcome::Unavailable: return Status::Unavailable;
+    case Outcome::Failed: break;
+    }
+    return Status::Failed;
+}
+} // namespace
+
 CSecretSetting::CSecretSetting(const CSettingCore& core, std::shared_ptr<CSecretStoreThread> store,
                                const QString& label)
     : CSetting(core), m_store(std::move(store)), m_label(label)
@@ -28,8 +44,9 @@ void CSecretSetting::loadSecret(std::function<void()> loaded)
 {
     const QString legacy = m_hadLegacyValue ? m_value.toString() : QString();
     if (!legacy.isEmpty()) {
-        writeToStore([this, loaded](bool moved) {
-            m_legacyMoved = moved;
+        writeToStore([this, loaded](CAbstractSecretStore::Outcome outcome) {
+            m_legacyMoved = outcome == CAbstractSecretStore::Outcome::Done;
+            m_readStatus = statusOfMove(outcome);
             loaded();
         });
         return;
@@ -41,6 +58,7 @@ void CSecretSetting::loadSecret(std::function<void()> loaded)
     m_store->lookup(m_key, this, [this, loaded](const CAbstractSecretStore::SLookup& found) {
         // A value set while the store was asked is newer; its write follows this answer.
         const bool current = !m_changed && m_writesInFlight == 0;
+        m_readStatus = found.status;
         switch (found.status) {
         case CAbstractSecretStore::Status::Found:
             if (current) {
@@ -57,6 +75,7 @@ void CSecretSetting::loadSecret(std::function<void()> loaded)
             break;
         case CAbstractSecretStore::Status::Unavailable:
         case CAbstractSecretStore::Status::Failed:
+        case CAbstractSecretStore::Status::Refused:
             break;
         }
         // An empty legacy value has nothing to move.
@@ -65,25 +84,36 @@ void CSecretSetting::loadSecret(std::function<void()> loaded)
     });
 }
 
-void CSecretSetting::writeToStore(std::function<void(bool)> done)
+void CSecretSetting::writeToStore(std::function<void(CAbstractSecretStore::Outcome)> done)
 {
+    using Outcome = CAbstractSecretStore::Outcome;
     if (!m_store) {
-        done(false);
+        done(Outcome::Unavailable);
         return;
     }
     const QString value = m_value.toString();
     if (m_writesInFlight == 0 && m_storeKnown && m_storeValue == value) {
-        done(true);
+        done(Outcome::Done);
+        return;
+    }
+    if (m_writesInFlight == 0 && m_notTakenValue == value) {
+        done(m_notTakenOutcome);
         return;
     }
     ++m_writesInFlight;
-    auto answered = [this, value, done](bool confirmed) {
+    auto answered = [this, value, done](Outcome outcome) {
         --m_writesInFlight;
-        if (confirmed) {
+        if (outcome == Outcome::Done) {
             m_storeKnown = true;
             m_storeValue = value;
+            m_notTakenValue.reset();
+        } else {
+            m_notTakenValue = value;
+            m_notTakenOutcome = outcome;
+            if (!value.isEmpty())
+                emit notStored(outcome);
         }
-        done(confirmed);
+        done(outcome);
     };
     if (value.isEmpty())
         m_store->remove(m_key, this, answered);
@@ -96,8 +126,8 @@ void CSecretSetting::save(QSettings& settings)
     if (!m_storeKnown && !m_changed) return;   // never wipe an entry that was not read
     const QString filePath = settings.fileName();
     const bool legacyInFile = settings.contains(m_key);
-    writeToStore([this, filePath, legacyInFile](bool confirmed) {
-        if (!confirmed || !legacyInFile || filePath.isEmpty())
+    writeToStore([this, filePath, legacyInFile](CAbstractSecretStore::Outcome outcome) {
+        if (outcome != CAbstractSecretStore::Outcome::Done || !legacyInFile || filePath.isEmpty())
             return;
         QSettings file(filePath, QSettings::IniFormat);
         file.remove(m_key);

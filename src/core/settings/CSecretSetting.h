@@ -5,10 +5,12 @@
 // password) is picked up by read; it leaves the file only once the secret store
 // has confirmed that it holds the value. The store answers later (on the
 // Secret Service thread): nothing here waits for it.
+#include "core/settings/CAbstractSecretStore.h"
 #include "core/settings/CSetting.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CSecretStoreThread;
 
@@ -32,10 +34,16 @@ public:
     // The file's key may be removed: the store holds what it held.
     bool legacyValueMoved() const { return m_legacyMoved; }
     bool hadLegacyValue() const { return m_hadLegacyValue; }
+    // What the store said when it was read (Unavailable until it answered).
+    CAbstractSecretStore::Status readStatus() const { return m_readStatus; }
+
+signals:
+    // A value was not taken by the store (an empty one: not removed).
+    void notStored(CAbstractSecretStore::Outcome outcome);
 
 private:
-    // done(true) once the store holds the current value.
-    void writeToStore(std::function<void(bool)> done);
+    // done(Done) once the store holds the current value.
+    void writeToStore(std::function<void(CAbstractSecretStore::Outcome)> done);
 
     std::shared_ptr<CSecretStoreThread> m_store;
     QString m_label;
@@ -46,6 +54,11 @@ private:
     bool m_storeKnown = false;
     QString m_storeValue;
     bool m_changed = false;
+    CAbstractSecretStore::Status m_readStatus = CAbstractSecretStore::Status::Unavailable;
+    // The value the store last did not take, and why: not asked again (a
+    // keyring the user refused to unlock would prompt at every save).
+    std::optional<QString> m_notTakenValue;
+    CAbstractSecretStore::Outcome m_notTakenOutcome = CAbstractSecretStore::Outcome::Done;
     // Writes asked and not answered: what the store holds is then in flux.
     int m_writesInFlight = 0;
 };

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
 #include <deque>
 #include <vector>
@@ -36,6 +37,9 @@ struct CSecretStoreThread::SShared
     std::deque<SAnswer> answers;
     QStringList writesInFlight;
     int pending = 0;
+    // Calls are numbered as asked; those up to refusedThrough share a refusal.
+    quint64 asked = 0;
+    quint64 refusedThrough = 0;
     // Set when the front ends: the thread then skips what is left and posts nothing.
     bool abandoned = false;
     CSecretStoreThread* front = nullptr;
@@ -60,18 +64,20 @@ int CSecretStoreThread::pendingCount() const
 }
 
 void CSecretStoreThread::enqueue(const QString& writeName, QObject* context, Work work,
-                                 const std::function<void()>& refused)
+                                 const std::function<void()>& closed)
 {
     if (m_finished) {
         if (!writeName.isEmpty())
             logWarning(QStringLiteral("The secret store is closed: '%1' was not written").arg(writeName));
-        refused();
+        closed();
         return;
     }
     startThread();
+    quint64 number = 0;
     {
         QMutexLocker lock(&m_shared->mutex);
         ++m_shared->pending;
+        number = ++m_shared->asked;
         if (!writeName.isEmpty())
             m_shared->writesInFlight.append(writeName);
     }
@@ -79,14 +85,20 @@ void CSecretStoreThread::enqueue(const QString& writeName, QObject* context, Wor
     QPointer<QObject> target(context);
     QMetaObject::invokeMethod(
         m_worker,
-        [shared, writeName, target, work = std::move(work)] {
+        [shared, writeName, target, number, work = std::move(work)] {
+            bool refusedAlready = false;
             {
                 QMutexLocker lock(&shared->mutex);
                 if (shared->abandoned)
                     return;
+                refusedAlready = number <= shared->refusedThrough;
             }
-            std::function<void()> answer = shared->store ? work(*shared->store) : std::function<void()>();
+            SWorkDone done = shared->store ? work(*shared->store, refusedAlready) : SWorkDone();
             QMutexLocker lock(&shared->mutex);
+            // Everything asked until the user's answer came back shares it.
+            if (done.refused && !refusedAlready)
+                shared->refusedThrough = shared->asked;
+            std::function<void()> answer = std::move(done.answer);
             --shared->pending;
             if (!writeName.isEmpty())
                 shared->writesInFlight.removeOne(writeName);
@@ -127,13 +139,23 @@ void CSecretStoreThread::deliver()
     }
 }
 
+template <typename Write>
+CSecretStoreThread::SWorkDone CSecretStoreThread::answerWrite(const WriteDone& done, bool refusedAlready, Write write)
+{
+    using Outcome = CAbstractSecretStore::Outcome;
+    const Outcome outcome = refusedAlready ? Outcome::Refused : write();
+    return {[done, outcome] { done(outcome); }, outcome == Outcome::Refused};
+}
+
 void CSecretStoreThread::lookup(const QString& name, QObject* context, LookupDone done)
 {
     enqueue(
         QString(), context,
-        [name, done](CAbstractSecretStore& store) -> std::function<void()> {
-            const CAbstractSecretStore::SLookup found = store.lookup(name);
-            return [done, found] { done(found); };
+        [name, done](CAbstractSecretStore& store, bool refusedAlready) -> SWorkDone {
+            const CAbstractSecretStore::SLookup found = refusedAlready
+                ? CAbstractSecretStore::SLookup{CAbstractSecretStore::Status::Refused, QString()}
+                : store.lookup(name);
+            return {[done, found] { done(found); }, found.status == CAbstractSecretStore::Status::Refused};
         },
         [done] { done({CAbstractSecretStore::Status::Unavailable, QString()}); });
 }
@@ -143,22 +165,32 @@ void CSecretStoreThread::store(const QString& name, const QString& label, const 
 {
     enqueue(
         name, context,
-        [name, label, value, done](CAbstractSecretStore& store) -> std::function<void()> {
-            const bool stored = store.store(name, label, value);
-            return [done, stored] { done(stored); };
+        [name, label, value, done](CAbstractSecretStore& store, bool refusedAlready) -> SWorkDone {
+            return answerWrite(done, refusedAlready, [&] { return store.store(name, label, value); });
         },
-        [done] { done(false); });
+        [done] { done(CAbstractSecretStore::Outcome::Unavailable); });
 }
 
 void CSecretStoreThread::remove(const QString& name, QObject* context, WriteDone done)
 {
     enqueue(
         name, context,
-        [name, done](CAbstractSecretStore& store) -> std::function<void()> {
-            const bool removed = store.remove(name);
-            return [done, removed] { done(removed); };
+        [name, done](CAbstractSecretStore& store, bool refusedAlready) -> SWorkDone {
+            return answerWrite(done, refusedAlready, [&] { return store.remove(name); });
         },
-        [done] { done(false); });
+        [done] { done(CAbstractSecretStore::Outcome::Unavailable); });
+}
+
+bool CSecretStoreThread::waitForAnswers(int timeoutMs)
+{
+    if (m_finished || !m_thread)
+        return true;
+    // Runs after every call asked so far.
+    const auto reached = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(m_worker, [reached] { reached->release(); }, Qt::QueuedConnection);
+    const bool answered = reached->tryAcquire(1, qMax(0, timeoutMs));
+    deliver();
+    return answered;
 }
 
 bool CSecretStoreThread::finish(int timeoutMs)

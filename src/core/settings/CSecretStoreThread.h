@@ -9,6 +9,11 @@
 // second start handing over to the running one) has none to wait for, and its
 // event loop never runs before the application object exists.
 //
+// The user answers a keyring's prompt once for every call asked meanwhile: when
+// the user refuses, the calls asked before that answer came back are refused
+// too, without asking again (every secret written at a sign-in shares the
+// answer); calls asked later may ask anew.
+//
 // An answer is dropped when its context object is gone. finish (also run by the
 // destructor) gives the queued calls a bounded time, delivers what came back and
 // logs the writes left unconfirmed; later calls fail at once.
@@ -27,8 +32,7 @@ class CSecretStoreThread : public QObject
 
 public:
     using LookupDone = std::function<void(const CAbstractSecretStore::SLookup&)>;
-    // true once the store confirmed.
-    using WriteDone = std::function<void(bool)>;
+    using WriteDone = std::function<void(CAbstractSecretStore::Outcome)>;
 
     static constexpr int kDefaultQuitWaitMs = 3000;
 
@@ -43,6 +47,11 @@ public:
     // Calls asked and not answered yet.
     int pendingCount() const;
 
+    // Waits at most timeoutMs for the calls asked so far and runs the answers
+    // that came back; the thread goes on. true when every call was answered.
+    bool waitForAnswers(int timeoutMs);
+    bool waitForAnswers() { return waitForAnswers(m_quitWaitMs); }
+
     // Waits at most timeoutMs for the queued calls (the program is ending), runs
     // the answers that came back and logs the writes that did not. true when
     // every call was answered.
@@ -51,10 +60,18 @@ public:
 
 private:
     struct SShared;
-    // work runs on the thread and returns the answer to run here; refused runs
-    // here at once when the front has finished.
-    using Work = std::function<std::function<void()>(CAbstractSecretStore&)>;
-    void enqueue(const QString& writeName, QObject* context, Work work, const std::function<void()>& refused);
+    struct SWorkDone
+    {
+        std::function<void()> answer;
+        bool refused = false;
+    };
+    // work runs on the thread and returns the answer to run here; it asks the
+    // store only when not told that the user refused already. closed runs here
+    // at once when the front has finished.
+    using Work = std::function<SWorkDone(CAbstractSecretStore&, bool refusedAlready)>;
+    template <typename Write>
+    static SWorkDone answerWrite(const WriteDone& done, bool refusedAlready, Write write);
+    void enqueue(const QString& writeName, QObject* context, Work work, const std::function<void()>& closed);
     void startThread();
     void deliver();
 

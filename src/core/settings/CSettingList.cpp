@@ -60,7 +60,15 @@ void CSettingList::createSettings()
             m_nullSetting = new CSetting(core);
             continue;
         }
-        CSetting* setting = isSecret(id) ? new CSecretSetting(core, m_secretStore, secretLabel(id)) : new CSetting(core);
+        CSetting* setting = nullptr;
+        if (isSecret(id)) {
+            auto* secret = new CSecretSetting(core, m_secretStore, secretLabel(id));
+            connect(secret, &CSecretSetting::notStored, this,
+                    [this, id](CAbstractSecretStore::Outcome outcome) { emit secretNotStored(id, outcome); });
+            setting = secret;
+        } else {
+            setting = new CSetting(core);
+        }
         m_settings.insert(id, setting);
         connect(setting, &CSetting::changed, this,
                 [this, setting](const QVariant& value) { onSettingChanged(setting, value); });
@@ -143,6 +151,12 @@ void CSettingList::warnAtLoad(const QString& text)
 {
     logWarning(text);
     m_loadWarnings.append(text);
+}
+
+CAbstractSecretStore::Status CSettingList::secretReadStatus(Id id) const
+{
+    const auto* secret = isSecret(id) ? static_cast<const CSecretSetting*>(m_settings.value(id)) : nullptr;
+    return secret ? secret->readStatus() : CAbstractSecretStore::Status::Unavailable;
 }
 
 void CSettingList::loadSecrets()

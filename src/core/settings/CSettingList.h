@@ -40,6 +40,8 @@ public:
     // defaults), and the store is not written unless they change.
     void loadSecrets();
     bool areSecretsLoaded() const override { return m_secretsLoaded; }
+    CAbstractSecretStore::Status secretReadStatus(PN::Core::Settings::Id id) const override;
+    std::shared_ptr<CSecretStoreThread> secretStore() const override { return m_secretStore; }
 
     QString filePath() const { return m_filePath; }
 

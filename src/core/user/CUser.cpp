@@ -9,7 +9,6 @@
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
 #include "core/server/storage/CAbstractFileDownloader.h"
 #include "core/settings/CAbstractSettingList.h"
-#include "core/settings/CSecretServiceStore.h"
 #include "core/settings/CSecretStoreThread.h"
 #include "core/settings/CSetting.h"
 #include "core/settings/SettingCores.h"
@@ -36,13 +35,15 @@ QString messageOf(const SApiRequestResult& result)
 
 } // namespace
 
-CUser::CUser(const Deps& deps) : CUser(deps, std::make_shared<CSecretServiceStore>())
+CUser::CUser(const Deps& deps) : CUser(deps, std::shared_ptr<CAbstractSecretStore>())
 {
 }
 
 CUser::CUser(const Deps& deps, std::shared_ptr<CAbstractSecretStore> tokenStore)
     : m_deps(deps)
-    , m_tokenStore(tokenStore ? std::make_shared<CSecretStoreThread>(std::move(tokenStore)) : nullptr)
+    , m_tokenStore(tokenStore ? std::make_shared<CSecretStoreThread>(tokenStore)
+                              : deps.get<CAbstractSettingList>()->secretStore())
+    , m_ownsTokenStore(tokenStore != nullptr)
 {
     m_deps.checkAll();
     qRegisterMetaType<CUser::SignInType>("SignInType");
@@ -67,8 +68,10 @@ CUser::~CUser()
     if (m_pendingLogin)
         m_pendingLogin->waitForFinished();
     // Token writes get a bounded time; their answers still find the user whole.
-    if (m_tokenStore)
+    if (m_tokenStore && m_ownsTokenStore)
         m_tokenStore->finish();
+    else if (m_tokenStore)
+        m_tokenStore->waitForAnswers();
 }
 
 int CUser::userId() const { return m_userInfo.id; }

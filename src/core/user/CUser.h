@@ -55,7 +55,8 @@ public:
 
     using EmailWithLastLogin = QPair<QString, QDateTime>;
 
-    // The users' access tokens live in the desktop's secret store.
+    // The users' access tokens live in the desktop's secret store, in the
+    // settings' queue to it.
     explicit CUser(const Deps& deps);
     // The same with the store the tokens go to (tests, other stores); it is
     // called on the Secret Service thread only.
@@ -211,6 +212,8 @@ private:
 
     Deps m_deps;
     std::shared_ptr<CSecretStoreThread> m_tokenStore;
+    // A queue of its own is ended here; the settings' one by the settings.
+    bool m_ownsTokenStore = false;
 
     bool m_authenticated = false;
     bool m_authenticationInProgress = false;

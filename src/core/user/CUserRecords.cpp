@@ -8,6 +8,7 @@
 #include "core/logging/Log.h"
 #include "core/server/availability/CAbstractApiServerAvailabilityChecker.h"
 #include "core/settings/CSecretStoreThread.h"
+#include "core/settings/SecretOutcomeText.h"
 #include "core/user/PasswordHash.h"
 
 #include <algorithm>
@@ -224,11 +225,13 @@ void CUser::storeToken()
     const QByteArray legacyToken = m_storedLegacyToken;
     const QString table = m_userDataTableName;
     m_sessionTokens.insert(email, token);
-    auto answered = [this, email, legacyToken, table](bool stored) {
-        if (!stored) {
+    auto answered = [this, email, legacyToken, table](CAbstractSecretStore::Outcome outcome) {
+        if (outcome != CAbstractSecretStore::Outcome::Done) {
             if (!m_tokenStoreWarned) {
                 m_tokenStoreWarned = true;
-                logWarning("The secret store did not take the access token; it is kept in memory for this session only");
+                logWarning(QStringLiteral("The secret store did not take the access token; it is kept in memory "
+                                          "for this session only (%1)")
+                               .arg(secretOutcomeText(outcome)));
             }
             return;
         }
@@ -237,7 +240,7 @@ void CUser::storeToken()
                                                            {QStringLiteral("token")}, {QByteArray("", 0)}, QString());
     };
     if (!m_tokenStore)
-        answered(false);
+        answered(CAbstractSecretStore::Outcome::Unavailable);
     else if (token.isEmpty())
         m_tokenStore->remove(tokenEntry(email), this, answered);
     else

@@ -6,11 +6,13 @@
 #include "core/settings/CSecretServiceStore.h"
 #include "core/settings/CSecretStoreThread.h"
 #include "support/HeldSecretService.h"
+#include "support/HoldGate.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <mutex>
 
 using namespace SettingsTest;
 using Status = CAbstractSecretStore::Status;
@@ -18,6 +20,44 @@ using Status = CAbstractSecretStore::Status;
 namespace {
 
 const QString kEntry = QStringLiteral("thread-test-entry");
+
+// A keyring whose first call waits on a prompt until the test answers it with
+// a refusal; it records the calls that reached it.
+class CRefusingStore : public CAbstractSecretStore
+{
+public:
+    PN::Test::CHoldGate prompt;
+
+    SLookup lookup(const QString& name) override { return {asked(name) ? Status::Refused : Status::NotFound, {}}; }
+    Outcome store(const QString& name, const QString&, const QString&) override
+    {
+        return asked(name) ? Outcome::Refused : Outcome::Done;
+    }
+    Outcome remove(const QString& name) override { return asked(name) ? Outcome::Refused : Outcome::Done; }
+    QStringList calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    // true for the call that prompted.
+    bool asked(const QString& name)
+    {
+        bool first = false;
+        {
+            std::lock_guard lock(m_mutex);
+            first = m_calls.isEmpty();
+            m_calls << name;
+        }
+        if (first)
+            prompt.hold(std::chrono::seconds(60));
+        return first;
+    }
+
+    std::mutex m_mutex;
+    QStringList m_calls;
+};
 
 } // namespace
 
@@ -49,7 +89,8 @@ private slots:
             answers << (found.status == Status::Found ? QStringLiteral("found ") + found.value
                                                       : QStringLiteral("not found"));
         };
-        const auto wrote = [&](bool confirmed) {
+        const auto wrote = [&](CAbstractSecretStore::Outcome outcome) {
+            const bool confirmed = outcome == CAbstractSecretStore::Outcome::Done;
             QCOMPARE(QThread::currentThread(), thread());
             answers << (confirmed ? QStringLiteral("confirmed") : QStringLiteral("refused"));
         };
@@ -77,10 +118,43 @@ private slots:
         {
             CSecretStoreThread store(std::make_shared<CSecretServiceStore>());
             store.store(kEntry, QStringLiteral("test"), QStringLiteral("at quit"), this,
-                        [&](bool stored) { confirmed = stored; });
+                        [&](CAbstractSecretStore::Outcome outcome) { confirmed = outcome == CAbstractSecretStore::Outcome::Done; });
         }
         QVERIFY(confirmed);
         QCOMPARE(lookupSecret(kEntry).value, QStringLiteral("at quit"));
+    }
+
+    // The user refuses the prompt of the first call: the calls asked while it
+    // was up (the other secrets of one sign-in) share that answer instead of
+    // prompting again; a call asked afterwards asks the keyring anew.
+    void callsAskedDuringARefusedPromptShareTheAnswer()
+    {
+        using Outcome = CAbstractSecretStore::Outcome;
+        const auto keyring = std::make_shared<CRefusingStore>();
+        CSecretStoreThread store(keyring);
+        QStringList answers;
+        const auto wrote = [&](const QString& name) {
+            return [&answers, name](Outcome outcome) {
+                answers << name + (outcome == Outcome::Refused ? QStringLiteral(" refused") : QStringLiteral(" done"));
+            };
+        };
+        store.store(QStringLiteral("remembered"), QStringLiteral("l"), QStringLiteral("v"), this, wrote(QStringLiteral("remembered")));
+        QVERIFY(keyring->prompt.waitUntilHeld(1, std::chrono::seconds(30)));
+        store.store(QStringLiteral("user"), QStringLiteral("l"), QStringLiteral("v"), this, wrote(QStringLiteral("user")));
+        store.lookup(QStringLiteral("proxy"), this, [&](const CAbstractSecretStore::SLookup& found) {
+            answers << (found.status == Status::Refused ? QStringLiteral("proxy refused") : QStringLiteral("proxy read"));
+        });
+        keyring->prompt.release();
+        QTRY_COMPARE(answers.size(), 3);
+        QCOMPARE(answers, (QStringList{QStringLiteral("remembered refused"), QStringLiteral("user refused"),
+                                       QStringLiteral("proxy refused")}));
+        QCOMPARE(keyring->calls(), QStringList{QStringLiteral("remembered")});
+
+        store.remove(QStringLiteral("later"), this, wrote(QStringLiteral("later")));
+        QTRY_COMPARE(answers.size(), 4);
+        QCOMPARE(answers.last(), QStringLiteral("later done"));
+        QCOMPARE(keyring->calls(), (QStringList{QStringLiteral("remembered"), QStringLiteral("later")}));
+        QVERIFY(!keyring->prompt.lapsed());
     }
 
     // A hung service at quit: the wait ends at its bound, and the write that
@@ -92,7 +166,7 @@ private slots:
         QVERIFY(held.isHeld());
         int answers = 0;
         CSecretStoreThread store(std::make_shared<CSecretServiceStore>(1000, 10000), 200);
-        store.store(kEntry, QStringLiteral("test"), QStringLiteral("value-not-in-log"), this, [&](bool) { ++answers; });
+        store.store(kEntry, QStringLiteral("test"), QStringLiteral("value-not-in-log"), this, [&](CAbstractSecretStore::Outcome) { ++answers; });
         QVERIFY(!store.finish());
         QCOMPARE(answers, 0);
         const QByteArray log = readText(m_log).mid(logStart);
@@ -100,7 +174,7 @@ private slots:
         QVERIFY(!log.contains("value-not-in-log"));
         // Asked after the end: refused at once.
         bool refused = false;
-        store.store(kEntry, QStringLiteral("test"), QStringLiteral("late"), this, [&](bool ok) { refused = !ok; });
+        store.store(kEntry, QStringLiteral("test"), QStringLiteral("late"), this, [&](CAbstractSecretStore::Outcome outcome) { refused = outcome != CAbstractSecretStore::Outcome::Done; });
         QVERIFY(refused);
     }
 };

@@ -58,8 +58,8 @@ private slots:
     {
         CSecretServiceStore store;
         QCOMPARE(store.lookup(QStringLiteral("x")).status, CAbstractSecretStore::Status::Unavailable);
-        QVERIFY(!store.store(QStringLiteral("x"), QStringLiteral("l"), QStringLiteral("v")));
-        QVERIFY(!store.remove(QStringLiteral("x")));
+        QCOMPARE(store.store(QStringLiteral("x"), QStringLiteral("l"), QStringLiteral("v")), CAbstractSecretStore::Outcome::Unavailable);
+        QCOMPARE(store.remove(QStringLiteral("x")), CAbstractSecretStore::Outcome::Unavailable);
     }
 };
 

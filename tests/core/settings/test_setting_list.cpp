@@ -352,7 +352,7 @@ private slots:
                 settings.setValue(key, value);
         }
         // An older entry in the store loses against the file's value.
-        QVERIFY(CSecretServiceStore().store(key, QStringLiteral("test"), QStringLiteral("stale")));
+        QCOMPARE(CSecretServiceStore().store(key, QStringLiteral("test"), QStringLiteral("stale")), CAbstractSecretStore::Outcome::Done);
         {
             CSettingList list(m_path);
             QVERIFY(fileContains(m_path, key));   // nothing moves before the application exists
@@ -382,7 +382,7 @@ private slots:
         // The service answers again: a store that still asked it would now
         // succeed.
         held.release();
-        const bool stored = store.store(tokenKey, QStringLiteral("x"), QStringLiteral("y"));
+        const bool stored = store.store(tokenKey, QStringLiteral("x"), QStringLiteral("y")) == CAbstractSecretStore::Outcome::Done;
 
         QCOMPARE(found.status, CAbstractSecretStore::Status::Unavailable);
         QVERIFY(!stored);

@@ -171,7 +171,7 @@ private slots:
         UserFixture f;
         const int id = f.backend.addUser(kEmail, kPassword, QStringLiteral("Old Name"));
         const QString token = f.backend.issueToken(id);
-        QVERIFY(CSecretServiceStore().store(QStringLiteral("user-access-token:") + kEmail, QStringLiteral("test"), token));
+        QVERIFY(CSecretServiceStore().store(QStringLiteral("user-access-token:") + kEmail, QStringLiteral("test"), token) == CAbstractSecretStore::Outcome::Done);
         createVersion1Record(f.databasePath(), kEmail, QByteArray(), QByteArray(), id);
         QVERIFY(execSql(f.databasePath(), QStringLiteral("ALTER TABLE %1 ADD COLUMN \"password_hash\" TEXT").arg(tableName(kEmail))));
         QVERIFY(execSql(f.databasePath(), QStringLiteral("UPDATE %1 SET password_hash = %2")

@@ -38,7 +38,8 @@ private slots:
         QVERIFY(f.signIn(email, password));
         const QString token = f.user->accessToken();
         const QString warning =
-            QStringLiteral("The secret store did not take the access token; it is kept in memory for this session only");
+            QStringLiteral("The secret store did not take the access token; it is kept in memory for this session only "
+                           "(no secret service answers on this desktop)");
         // The store's refusal comes back from its own thread.
         QTRY_COMPARE(log.count(warning), 1);
         QCOMPARE(log.levelOf(warning), QxtLogger::WarningLevel);

@@ -38,7 +38,7 @@ QString tokenEntry()
 void prepareOfflineSignIn(TrackedProgram& program)
 {
     // The keyring outlives each row: the entry must be this start's own.
-    QVERIFY(CSecretServiceStore().remove(tokenEntry()));
+    QVERIFY(CSecretServiceStore().remove(tokenEntry()) == CAbstractSecretStore::Outcome::Done);
     const QString token = CSecretServiceStore().lookup(QStringLiteral("remembered-access-token")).value;
     QVERIFY(!token.isEmpty());
     QVERIFY(program.runner.start({}));

@@ -667,7 +667,7 @@ void TestSignInProgram::rememberedSignInWithoutATokenSaysWhy()
         QCOMPARE(CSecretServiceStore().lookup(bobsOwn).value, token);
     }
     for (const QString& entry : std::as_const(removedByHand))
-        QVERIFY(CSecretServiceStore().remove(entry));
+        QCOMPARE(CSecretServiceStore().remove(entry), CAbstractSecretStore::Outcome::Done);
     m_server->clearRequests();
 
     startProgram();

@@ -85,7 +85,7 @@ private slots:
         m_backend->addProject(QStringLiteral("Gemini"), userId);
         // Remembered as the program remembers it: in the Secret Service.
         QVERIFY(CSecretServiceStore().store(QStringLiteral("remembered-access-token"), QStringLiteral("Pendulo token"),
-                                            m_backend->issueToken(userId)));
+                                            m_backend->issueToken(userId)) == CAbstractSecretStore::Outcome::Done);
     }
 
     void signedInByTheRememberedToken()
