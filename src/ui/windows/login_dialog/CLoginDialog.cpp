@@ -320,6 +320,12 @@ void CLoginDialog::setTypedEmail(const QString& email)
     m_regularEmail->setText(email);
 }
 
+void CLoginDialog::showNotice(const QString& text)
+{
+    m_notificationPanel->showError(text, 10000);
+    m_notificationPanel->raise();
+}
+
 void CLoginDialog::forgetPasswords()
 {
     // setText, not clear(): clear() keeps the removed characters in the edit's

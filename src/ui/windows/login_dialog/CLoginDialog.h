@@ -42,6 +42,8 @@ public:
     // The address of the regular page; carried over when the window is exchanged.
     QString typedEmail() const;
     void setTypedEmail(const QString& email);
+    // A notice about the sign-in that is not the server's (the keyring's).
+    void showNotice(const QString& text);
 
 public slots:
     void onPasswordEntered();

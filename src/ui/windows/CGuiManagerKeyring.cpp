@@ -1,0 +1,89 @@
+// What the desktop's keyring did with a remembered sign-in, told to the user:
+// the log alone leaves a user who asked to be remembered wondering why the
+// next start asks for the password again.
+#include "ui/windows/CGuiManager.h"
+
+#include "core/logging/Log.h"
+#include "core/settings/CAbstractSettingList.h"
+#include "core/settings/CSetting.h"
+#include "core/settings/SecretOutcomeText.h"
+#include "core/user/CUser.h"
+#include "ui/windows/CAbstractWindow.h"
+#include "ui/windows/login_dialog/CLoginDialog.h"
+#include "ui/windows/main_window/CAbstractMainWindowView.h"
+
+using namespace PN::Core::Settings;
+
+void CGuiManager::onSecretNotStored(Id id, CAbstractSecretStore::Outcome outcome)
+{
+    const auto settings = m_deps.get<CAbstractSettingList>();
+    if (id != RememberedAccessToken || !settings->setting(RememberMe)->value().toBool()
+        || !m_deps.get<CUser>()->isAuthenticated() || m_notRememberedTold)
+        return;
+    m_notRememberedTold = true;
+    logWarning(QStringLiteral("The sign-in is not remembered: the secret store did not take the access token (%1)")
+                   .arg(secretOutcomeText(outcome)));
+    QString text;
+    switch (outcome) {
+    case CAbstractSecretStore::Outcome::Refused:
+        text = tr("The keyring was not unlocked, so your sign-in will not be remembered next time.");
+        break;
+    case CAbstractSecretStore::Outcome::Unavailable:
+        text = tr("No keyring is available, so your sign-in will not be remembered next time.");
+        break;
+    case CAbstractSecretStore::Outcome::Failed:
+    case CAbstractSecretStore::Outcome::Done:
+        text = tr("The keyring could not save your sign-in, so it will not be remembered next time.");
+        break;
+    }
+    showKeyringNotice(WindowType::MainWindow, text);
+}
+
+bool CGuiManager::tellRememberedSignInNotRead(const QString& email)
+{
+    const CAbstractSecretStore::Status status =
+        m_deps.get<CAbstractSettingList>()->secretReadStatus(RememberedAccessToken);
+    QString text;
+    switch (status) {
+    case CAbstractSecretStore::Status::Found:
+    case CAbstractSecretStore::Status::NotFound:
+        return false;
+    case CAbstractSecretStore::Status::Refused:
+        text = tr("The keyring was not unlocked, so your remembered sign-in could not be used. Please sign in.");
+        break;
+    case CAbstractSecretStore::Status::Unavailable:
+        text = tr("No keyring answered, so your remembered sign-in could not be used. Please sign in.");
+        break;
+    case CAbstractSecretStore::Status::Failed:
+        text = tr("The keyring could not be read, so your remembered sign-in could not be used. Please sign in.");
+        break;
+    }
+    // Not asked again: a refused keyring would only prompt once more.
+    logInfo(QStringLiteral("Remembered sign-in of %1 not tried: the secret store could not be read (%2)")
+                .arg(email, secretStatusText(status)));
+    showKeyringNotice(WindowType::Login, text);
+    return true;
+}
+
+void CGuiManager::showKeyringNotice(WindowType type, const QString& text)
+{
+    m_keyringNoticeWindow = type;
+    m_keyringNotice = text;
+    if (CAbstractWindow* window = m_windowManager->window(type); window && m_windowManager->isWindowVisible(type))
+        showPendingKeyringNotice(*window);
+}
+
+void CGuiManager::showPendingKeyringNotice(CAbstractWindow& window)
+{
+    if (m_keyringNoticeWindow == WindowType::None || window.windowType() != m_keyringNoticeWindow)
+        return;
+    if (auto* login = dynamic_cast<CLoginDialog*>(&window))
+        login->showNotice(m_keyringNotice);
+    else if (auto* main = dynamic_cast<CAbstractMainWindowView*>(&window))
+        main->showErrorNotification(m_keyringNotice);
+    else
+        return;
+    logInfo(QStringLiteral("Told the user: \"%1\"").arg(m_keyringNotice));
+    m_keyringNoticeWindow = WindowType::None;
+    m_keyringNotice.clear();
+}

@@ -1,0 +1,292 @@
+// The real program with the desktop's real keyring when the keyring has to ask
+// the user: locked at the start, no keyring yet, a prompt answered late or
+// refused. The user's answer is waited for as long as it takes (a call
+// cancelled under a prompt dismisses it, which makes gnome-keyring abort), a
+// remembered session in a locked keyring is found, and a session the keyring
+// did not take is told to the user.
+#include "core/settings/CSetting.h"
+#include "core/settings/CSettingList.h"
+#include "core/settings/SettingIds.h"
+#include "support/CProgramRunner.h"
+#include "support/CPromptingKeyring.h"
+#include "support/FakeApiBackend.h"
+#include "support/FakeApiServer.h"
+#include "support/ProgramWindows.h"
+#include "support/SignedInStart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+
+using namespace PN::Test;
+using EPrompt = CPromptingKeyring::EPrompt;
+
+namespace {
+
+const QString kEmail = QStringLiteral("ada@example.org");
+const QString kPassword = QStringLiteral("pw-1");
+const QString kKeyringPassword = QStringLiteral("keyring-pw");
+// Well past the program's bound for a Secret Service call (10 s): a program
+// that counted the user's time against it cancels the prompt before this.
+constexpr int kUserTakesMs = 20000;
+
+const CPromptingKeyring::Attributes kRememberedToken{{QStringLiteral("application"), QStringLiteral("pendulo")},
+                                                     {QStringLiteral("setting"),
+                                                      QStringLiteral("remembered-access-token")}};
+
+} // namespace
+
+class TestProgramPromptingKeyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void lockedKeyringAtStart_data();
+    void lockedKeyringAtStart();
+    void noKeyringAnsweredLate();
+    void unlockRefusedAtSignIn();
+
+private:
+    QByteArray logText() const
+    {
+        QFile file(m_runner->logFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Settings of a user who asked to be remembered; the token, when given,
+    // goes to the keyring (unlocked then).
+    void prepareSettings(const QString& token);
+    // Starts the program with nothing remembered yet and types the e-mail and
+    // the password into its login dialog.
+    void signInByTyping();
+    // The prompt stays up and the daemon runs while the user takes their time.
+    void userTakesTheirTime(EPrompt prompt);
+    void quitProgram();
+
+    std::unique_ptr<FakeApiServer> m_server;
+    std::unique_ptr<FakeApiBackend> m_backend;
+    std::unique_ptr<CProgramRunner> m_runner;
+    std::unique_ptr<CPromptingKeyring> m_keyring;
+    int m_userId = 0;
+};
+
+void TestProgramPromptingKeyring::init()
+{
+    m_server = std::make_unique<FakeApiServer>();
+    QVERIFY(m_server->start());
+    m_backend = std::make_unique<FakeApiBackend>(m_server.get());
+    m_userId = m_backend->addUser(kEmail, kPassword);
+    m_runner = std::make_unique<CProgramRunner>();
+    m_runner->setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server->url().toString());
+    m_runner->setEnvironment(QStringLiteral("PN_DISABLE_SENDING_SETTINGS"), QStringLiteral("YES"));
+    // Each case keeps its keyrings apart.
+    const QString dataHome = QDir::tempPath() + QStringLiteral("/keyring-")
+        + QString::fromUtf8(QTest::currentTestFunction()) + QString::fromUtf8(QTest::currentDataTag());
+    QDir(dataHome).removeRecursively();
+    QVERIFY(QDir().mkpath(dataHome));
+    m_keyring = std::make_unique<CPromptingKeyring>(dataHome);
+}
+
+void TestProgramPromptingKeyring::cleanup()
+{
+    if (m_runner && m_runner->process() && m_runner->process()->state() != QProcess::NotRunning) {
+        m_runner->sendSignal(SIGKILL);
+        m_runner->finish(20000);
+    }
+    if (m_keyring && m_keyring->isRunning() && QTest::currentTestFailed())
+        qWarning("keyring daemon output:\n%s", qPrintable(m_keyring->errorOutput()));
+    m_keyring.reset();
+    m_runner.reset();
+}
+
+void TestProgramPromptingKeyring::prepareSettings(const QString& token)
+{
+    if (!token.isEmpty()) {
+        rememberSignIn(*m_runner, token, false);
+        // As the program's own sign-in leaves it.
+        QSettings settings(m_runner->configDir() + QStringLiteral("/Pendulo/settings.ini"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("remembered-email"), kEmail);
+        return;
+    }
+    const QString dir = m_runner->configDir() + QStringLiteral("/Pendulo");
+    QVERIFY(QDir().mkpath(dir));
+    QSettings settings(dir + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("show-tour"), false);
+    settings.setValue(QStringLiteral("remember-me"), true);
+    settings.setValue(QStringLiteral("activity-description-on-tracking-start"), false);
+    settings.setValue(QStringLiteral("activity-description-on-tracking-end"), false);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+}
+
+void TestProgramPromptingKeyring::signInByTyping()
+{
+    prepareSettings(QString());
+    QVERIFY(m_runner->start({}));
+    QVERIFY(m_runner->waitForLog("Showing login dialog", 30000));
+    ProgramWindows windows(m_runner->process()->processId());
+    const SProgramWindow login = windows.waitAndFocus(LoginDialogSize);
+    QVERIFY(login.isValid());
+    QVERIFY(ProgramWindows::typeAndReturn(login, kEmail));
+    QVERIFY(ProgramWindows::typeAndReturn(login, kPassword));
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+}
+
+void TestProgramPromptingKeyring::userTakesTheirTime(EPrompt prompt)
+{
+    // Waited for on purpose: this is the user's time, and the check is that
+    // nothing ends the prompt meanwhile.
+    const bool ended = QTest::qWaitFor(
+        [&] { return m_keyring->shownPrompt() != prompt || !m_keyring->isRunning(); }, kUserTakesMs);
+    QVERIFY2(!ended, m_keyring->isRunning() ? "the prompt was taken away" : "the keyring daemon ended");
+    QVERIFY(m_runner->process()->state() == QProcess::Running);
+}
+
+void TestProgramPromptingKeyring::quitProgram()
+{
+    m_runner->sendSignal(SIGTERM);
+    const SProgramResult result = m_runner->finish(30000);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+}
+
+void TestProgramPromptingKeyring::lockedKeyringAtStart_data()
+{
+    QTest::addColumn<bool>("unlock");
+    QTest::newRow("unlocked 20 s later") << true;
+    QTest::newRow("unlock refused") << false;
+}
+
+// A remembered session in a keyring that is locked when the program starts:
+// the keyring asks to be unlocked; the login dialog is up meanwhile, and the
+// program signs in by itself once the user unlocks, however late. A refusal
+// leaves the login dialog, which says why.
+void TestProgramPromptingKeyring::lockedKeyringAtStart()
+{
+    QFETCH(bool, unlock);
+    QVERIFY(m_keyring->startUnlocked(kKeyringPassword));
+    prepareSettings(m_backend->issueToken(m_userId));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_keyring->stop());
+    QVERIFY(m_keyring->start());
+
+    QVERIFY(m_runner->start({}));
+    QVERIFY(m_keyring->waitForPrompt(EPrompt::Unlock, 30000));
+    QVERIFY(m_runner->waitForLog("Showing login dialog", 30000));
+    userTakesTheirTime(EPrompt::Unlock);
+    if (QTest::currentTestFailed())
+        return;
+    // Nothing was given up on while the user had not answered.
+    QByteArray log = logText();
+    QVERIFY2(!log.contains("not tried"), log.constData());
+    QVERIFY2(!log.contains("The desktop secret store is not available"), log.constData());
+
+    if (unlock) {
+        QVERIFY(m_keyring->answerUnlock(kKeyringPassword));
+        QVERIFY(m_runner->waitForLog("Logging in automatically using saved credentials", 30000));
+        QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+        QVERIFY(m_server->requests("POST", QStringLiteral("/sessions")).isEmpty());
+    } else {
+        QVERIFY(m_keyring->cancelPrompt());
+        QVERIFY(m_runner->waitForLog("Told the user: \"The keyring was not unlocked, so your remembered sign-in "
+                                     "could not be used. Please sign in.\"",
+                                     30000));
+        log = logText();
+        QVERIFY2(log.contains("not tried: the secret store could not be read (the user dismissed the keyring's "
+                              "prompt)"),
+                 log.constData());
+        // One answer for both secrets read at the start: no second prompt.
+        QVERIFY(!m_keyring->waitForPrompt(EPrompt::Unlock, 3000));
+        QVERIFY(!logText().contains("Logging in automatically"));
+    }
+    QVERIFY(m_keyring->isRunning());
+    quitProgram();
+    QVERIFY(m_keyring->isRunning());
+    QVERIFY(!m_keyring->hasCrashed());
+}
+
+// No keyring at all: the first secret written asks for a new keyring's
+// password. Answered 20 s later, the token is stored, and the next start signs
+// in by itself.
+void TestProgramPromptingKeyring::noKeyringAnsweredLate()
+{
+    QVERIFY(m_keyring->start());
+    signInByTyping();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_keyring->waitForPrompt(EPrompt::NewKeyring, 30000));
+    userTakesTheirTime(EPrompt::NewKeyring);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_keyring->answerNewKeyring(kKeyringPassword));
+
+    // Both secrets of the sign-in share the one answer.
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto items = m_keyring->items(kRememberedToken);
+        return items.size() == 1 && items.first().secret && !items.first().secret->isEmpty();
+    }, 30000));
+    QVERIFY(QTest::qWaitFor([&] {
+        return m_keyring->items({{QStringLiteral("application"), QStringLiteral("pendulo")},
+                                 {QStringLiteral("setting"), QStringLiteral("user-access-token:") + kEmail}})
+                   .size() == 1;
+    }, 30000));
+    const auto stored = m_keyring->items(kRememberedToken).first();
+    QCOMPARE(stored.label, QStringLiteral("Pendulo: remembered access token"));
+    QCOMPARE(stored.schema, QStringLiteral("org.pendulo.Pendulo.Setting"));
+    QVERIFY(!m_keyring->waitForPrompt(EPrompt::NewKeyring, 1000));
+    QByteArray log = logText();
+    QVERIFY2(!log.contains("did not take") && !log.contains("Told the user"), log.constData());
+    QVERIFY(m_keyring->isRunning());
+    quitProgram();
+    if (QTest::currentTestFailed())
+        return;
+
+    const int signIns = int(m_server->requests("POST", QStringLiteral("/sessions")).size());
+    QVERIFY(m_runner->start({}));
+    QVERIFY(m_runner->waitForLog("Logging in automatically using saved credentials", 30000));
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    QCOMPARE(int(m_server->requests("POST", QStringLiteral("/sessions")).size()), signIns);
+    quitProgram();
+    QVERIFY(m_keyring->isRunning());
+    QVERIFY(!m_keyring->hasCrashed());
+}
+
+// The keyring is locked and the user cancels its prompt at the sign-in: the
+// daemon lives on, no second prompt follows for the other secret of the
+// sign-in, the program works on, and the user is told that the session is not
+// remembered.
+void TestProgramPromptingKeyring::unlockRefusedAtSignIn()
+{
+    QVERIFY(m_keyring->startUnlocked(kKeyringPassword));
+    QVERIFY(m_keyring->stop());
+    QVERIFY(m_keyring->start());
+    signInByTyping();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_keyring->waitForPrompt(EPrompt::Unlock, 30000));
+    QVERIFY(m_keyring->cancelPrompt());
+
+    QVERIFY(m_runner->waitForLog("Told the user: \"The keyring was not unlocked, so your sign-in will not be "
+                                 "remembered next time.\"",
+                                 30000));
+    // 15 s: well past the bound of a Secret Service call.
+    const bool ended = QTest::qWaitFor(
+        [&] { return !m_keyring->isRunning() || m_keyring->shownPrompt() != EPrompt::None; }, 15000);
+    QVERIFY2(!ended, m_keyring->isRunning() ? "a second prompt came" : "the keyring daemon ended");
+    const QByteArray log = logText();
+    QVERIFY2(log.contains("the user dismissed the keyring's prompt"), log.constData());
+    QCOMPARE(log.count("Told the user"), 1);
+    QVERIFY2(!log.contains("The desktop secret store is not available"), log.constData());
+    // The program works on: the main window's project list came.
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 1000));
+    quitProgram();
+    QVERIFY(!m_keyring->hasCrashed());
+}
+
+QTEST_MAIN(TestProgramPromptingKeyring)
+#include "test_program_prompting_keyring.moc"
