@@ -38,7 +38,12 @@ CProjectListNotifier::CProjectListNotifier(const Deps& deps)
 
     CUser* user = m_deps.get<CUser>().get();
     connect(user, &CUser::signedIn, this, &CProjectListNotifier::onSignedIn);
-    connect(user, &CUser::signedOff, this, &CProjectListNotifier::onSignedOut);
+    // The channel's URL carries the session's token: once a sign-out began,
+    // only the request that ends the session may still send it, however long
+    // the server takes to answer that.
+    connect(user, &CUser::signOffRequested, this, &CProjectListNotifier::onSignOut);
+    connect(user, &CUser::signedOff, this, &CProjectListNotifier::onSignOut);
+    connect(user, &CUser::logoutInProgressChanged, this, &CProjectListNotifier::onLogoutProgressChanged);
 
     connect(m_deps.get<CAbstractApiServerAvailabilityChecker>().get(),
             &CAbstractApiServerAvailabilityChecker::availabilityChanged, this,
@@ -140,14 +145,17 @@ void CProjectListNotifier::scheduleConnect()
 
 void CProjectListNotifier::scheduleConnectIfPossible()
 {
-    if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable() && m_deps.get<CUser>()->isAuthenticated())
+    const CUser& user = *m_deps.get<CUser>();
+    if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable() && user.isAuthenticated()
+        && !user.isLogoutInProgress())
         scheduleConnect();
 }
 
 void CProjectListNotifier::connectSocket()
 {
-    if (!m_deps.get<CUser>()->isAuthenticated()) {
-        logWarning("Trying to connect web socket when offline/not logged in");
+    const CUser& user = *m_deps.get<CUser>();
+    if (!user.isAuthenticated() || user.isLogoutInProgress()) {
+        logWarning("Trying to connect web socket when offline/not logged in/signing out");
         return;
     }
     if (m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable()) {
@@ -201,13 +209,22 @@ void CProjectListNotifier::onSignedIn(bool offline)
         scheduleConnectIfPossible();
 }
 
-void CProjectListNotifier::onSignedOut()
+void CProjectListNotifier::onSignOut()
 {
     m_pingTimer.stop();
     m_reconnectTimer.stop();
     closeSocket();
     m_reconnectAttempt = 0;
     m_connectWhenAvailable = false;
+}
+
+void CProjectListNotifier::onLogoutProgressChanged(bool inProgress)
+{
+    // The sign-out ended and the session stayed (the server did not end it,
+    // or another sign-in came first): the session's channel opens again.
+    const CUser& user = *m_deps.get<CUser>();
+    if (!inProgress && user.isAuthenticated() && !user.isOffline())
+        scheduleConnectIfPossible();
 }
 
 void CProjectListNotifier::onProxyChanged(const QNetworkProxy& proxy)

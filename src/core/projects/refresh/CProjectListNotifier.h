@@ -3,7 +3,8 @@
 // API server is reachable: subscribes once per connection, treats 8000 ms
 // without a server ping as a dead connection, and reconnects with a growing,
 // randomised delay (0, 1000, 2000, 8000 ms plus a random part below each, then
-// again from 0).
+// again from 0). A sign-out closes it as it begins; it opens again only when
+// the sign-out left the session in place.
 #include "core/projects/refresh/CAbstractProjectListNotifier.h"
 
 #include <QNetworkProxy>
@@ -46,7 +47,9 @@ private slots:
     void onDisconnected();
     void onError();
     void onSignedIn(bool offline);
-    void onSignedOut();
+    // At the start of a sign-out and at its end.
+    void onSignOut();
+    void onLogoutProgressChanged(bool inProgress);
     void onProxyChanged(const QNetworkProxy& proxy);
     void onPingTimeout();
     void onAvailabilityChanged(bool available);

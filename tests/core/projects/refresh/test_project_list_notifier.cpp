@@ -289,6 +289,62 @@ private slots:
         QVERIFY(!notifier->isConnected());
     }
 
+    // The channel's URL carries the session's token: from the start of a
+    // sign-out only the request that ends the session may send it. The
+    // server holds that request unanswered meanwhile, and then ends the
+    // session or does not; when it does not, the channel opens again.
+    void signOutClosesTheChannelAsItBegins_data()
+    {
+        QTest::addColumn<bool>("sessionEnds");
+        QTest::newRow("the server ends the session") << true;
+        QTest::newRow("the server refuses to end it") << false;
+    }
+
+    void signOutClosesTheChannelAsItBegins()
+    {
+        QFETCH(bool, sessionEnds);
+        const QString sessionRoute = QStringLiteral("/sessions/me");
+        signInConnected();
+        f->server.setReply("DELETE", sessionRoute, SScriptedReply::noAnswer());
+        QSignalSpy connectedSpy(notifier.get(), &CAbstractProjectListNotifier::connected);
+        log->clear();
+        f->user->logout();
+        QVERIFY(f->server.waitForRequests("DELETE", sessionRoute, 1, 10000));
+        QVERIFY2(channel->waitForClosed(0, 10000), "the channel stayed open while the session's end was held");
+        QCOMPARE(channel->connections().first().clientCloseCode, int(QWebSocketProtocol::CloseCodeNormal));
+
+        // Once the client took the loss in, with what that queued, no attempt
+        // is planned while the session's end is still unanswered.
+        QTRY_VERIFY_WITH_TIMEOUT(!connectedSpy.isEmpty(), 10000);
+        QCOMPARE(connectedSpy.last().first().toBool(), false);
+        bool drained = false;
+        QTimer::singleShot(0, notifier.get(), [&drained] { drained = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
+        // Nor do two changes of the proxy, which otherwise reopen it at once.
+        const QNetworkProxy inUse = f->nam->proxy();
+        emit f->nam->proxyServerChanged(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+        emit f->nam->proxyServerChanged(inUse);
+        QVERIFY2(f->user->isLogoutInProgress() && f->user->isAuthenticated(), "the session's end was answered");
+        QVERIFY2(scheduledDelays(*log).isEmpty(), qPrintable(log->texts().join(QLatin1Char('\n'))));
+        QCOMPARE(channel->connections().size(), 1);
+
+        // The held request ends; the client's resend of it gets the answer.
+        f->server.setReply("DELETE", sessionRoute,
+                           sessionEnds ? SScriptedReply::handle() : SScriptedReply::respond(500));
+        f->server.closeHeldConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!f->user->isLogoutInProgress(), 10000);
+        QCOMPARE(f->user->isAuthenticated(), !sessionEnds);
+        if (sessionEnds) {
+            QCOMPARE(channel->connections().size(), 1);
+            return;
+        }
+        QVERIFY2(channel->waitForConnections(2, 15000), "the channel stayed closed after the sign-out failed");
+        QVERIFY(channel->waitForFrames(1, 1, 10000));
+        QCOMPARE(QUrlQuery(channel->connections().at(1).requestUrl)
+                     .queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded),
+                 f->user->accessToken());
+    }
+
     void attemptDueWhileUnreachableIsMadeWhenReachable()
     {
         signInConnected();
