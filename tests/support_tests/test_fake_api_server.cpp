@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace PN::Test;
@@ -374,10 +375,20 @@ void TestFakeApiServer::replyLostAfterTheChangeWasApplied()
 
 void TestFakeApiServer::waitForRequestsIsBounded()
 {
-    // Nothing comes: the wait answers false at its time-out (without one it
-    // would never return).
+    // A request that leaves only once the wait's 200 ms are over: the wait
+    // answers false without it, and it reaches the server afterwards. A wait
+    // that ran on past its time-out would take it in. The request can only be
+    // recorded in a pass of the event loop after the one that sends it, and
+    // the wait checks its time-out between passes.
+    std::unique_ptr<QNetworkReply> late;
+    QTimer::singleShot(1000, m_network.get(), [this, &late] {
+        late.reset(m_network->get(QNetworkRequest(m_server->url(QStringLiteral("late")))));
+    });
     QVERIFY(!m_server->waitForRequests(1, 200));
     QCOMPARE(m_server->requestCount(), 0);
+    QVERIFY(m_server->waitForRequests("GET", QStringLiteral("/late"), 1, 30000));
+    QVERIFY(QTest::qWaitFor([&late] { return late && late->isFinished(); }, 5000));
+    m_server->clearRequests();
 
     QNetworkReply* reply = m_network->get(QNetworkRequest(m_server->url(QStringLiteral("a"))));
     QVERIFY(m_server->waitForRequests("GET", QStringLiteral("/a"), 1, 5000));
