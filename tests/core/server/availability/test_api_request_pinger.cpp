@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace PN::Test;
 using Reachability = QNetworkInformation::Reachability;
@@ -198,25 +199,53 @@ void TestApiRequestPinger::offlineReasonLoggedOnce()
 
 void TestApiRequestPinger::successfulPingsKeepTheCadence()
 {
-    const int interval = 300;
+    const int interval = 500;
+    // Each answer takes a quarter of the interval: a schedule restarted at
+    // every answer would send one ping per one and a quarter intervals.
+    m_fixture->server.setReply("GET", QStringLiteral("/ping"), SScriptedReply::handle(interval / 4));
     // Send times, taken in the client: the server's receive times would add
     // each ping's own network delay to the gaps.
     QElapsedTimer clock;
     clock.start();
     QList<qint64> sent;
-    QObject context;  // ends the connection with the test function
+    // A timer of the test's own with the pinger's interval, started with the
+    // pinger's (which starts just before the first ping), and the pings sent
+    // by each of its turns.
+    QTimer turns;
+    turns.setInterval(interval);
+    QList<qsizetype> sentByTurn;
+    QObject context;  // ends the connections with the test function
     connect(m_fixture->communicator.get(), &CAbstractApiServerCommunicator::uploadStarted, &context,
-            [&clock, &sent](const CAbstractApiRequest* request) {
-                if (request->type() == PN::Server::Request::Ping)
-                    sent.append(clock.elapsed());
+            [&clock, &sent, &turns](const CAbstractApiRequest* request) {
+                if (request->type() != PN::Server::Request::Ping)
+                    return;
+                if (sent.isEmpty())
+                    turns.start();
+                sent.append(clock.elapsed());
             });
+    connect(&turns, &QTimer::timeout, &context, [&sent, &sentByTurn] { sentByTurn.append(sent.size()); });
     auto pinger = makePinger(interval);
-    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 4, 5000);
-    // A repeating timer keeps its schedule: one late expiry is followed by a
-    // shorter gap, so each ping is measured from the start of the timer, which
-    // the clock precedes. Coarse timers may fire up to 5% early, and both
-    // clocks round to whole milliseconds. How late a loaded machine lets a
-    // ping leave is no property of the pinger: no bound on that side.
+    QTRY_VERIFY_WITH_TIMEOUT(sentByTurn.size() >= 12, 60000);
+    turns.stop();
+    // The two timers turn together, however late the event loop lets them
+    // run: by the test's n-th turn the pinger sent its first ping and one per
+    // turn of its own, n + 1, or one less or more where the two turns fell in
+    // different passes of the event loop (or an answer came only after the
+    // next ping left, which postpones that one as any answer does). Restarted
+    // at each answer, the pinger would be three pings behind by the twelfth.
+    QStringList sentAt;
+    for (const qint64 at : sent)
+        sentAt.append(QString::number(at));
+    for (qsizetype n = 1; n <= sentByTurn.size(); ++n) {
+        const qsizetype pings = sentByTurn.at(n - 1);
+        QVERIFY2(pings >= n && pings <= n + 2, qPrintable(QStringLiteral("%1 pings by turn %2; sent at %3 ms")
+                                                              .arg(pings)
+                                                              .arg(n)
+                                                              .arg(sentAt.join(QStringLiteral(", ")))));
+    }
+    // No ping comes early either: each is measured from the start of the
+    // pinger's timer, which the clock precedes. Coarse timers may fire up to
+    // 5% early, and both clocks round to whole milliseconds.
     for (int i = 1; i < 4; ++i) {
         const qint64 since = sent.at(i);
         QVERIFY2(since >= i * interval * 95 / 100 - 2, qPrintable(QString::number(since)));
