@@ -353,7 +353,8 @@ private slots:
     }
 
     // The activities are the signed-in user's rows: with nobody signed in, a
-    // start or a resume is refused with a log line and leaves nothing behind.
+    // start is refused with a log line and leaves nothing behind. The
+    // sign-out ended the suspended project: a resume has nothing to do.
     void startWithoutAUserIsRefused()
     {
         Session s;
@@ -368,7 +369,7 @@ private slots:
         s.tracking->startTrackingWithLastActivity(s.project);
         QVERIFY(!s.tracking->isTracking());
         QCOMPARE(rec.events,
-                 QStringList(3, QStringLiteral("Tracking not started: no user is signed in to keep the tracked time for")));
+                 QStringList(2, QStringLiteral("Tracking not started: no user is signed in to keep the tracked time for")));
         QCOMPARE(rec.levelOf(rec.events.first()), QxtLogger::WarningLevel);
         QCOMPARE(rec.count(QStringLiteral("Trying to add activity without user")), 0);
         // The user's table holds the one activity tracked while signed in.
@@ -619,22 +620,44 @@ private slots:
                      qPrintable(QStringLiteral("user %1 has an activity of project %2").arg(sent.userId).arg(sent.projectId)));
     }
 
-    // A wake while nobody was signed in could not resume tracking: the same
-    // user's sign-in does, as the wake would have.
-    void ownersSignInResumesWhatAWakeCouldNot()
+    void signInAfterAWakeWhileSignedOut_data()
     {
+        QTest::addColumn<bool>("signedOutByTheUser");
+        QTest::addColumn<QString>("events");
+        const QString deferred =
+            QStringLiteral("Tracking not started: no user is signed in to keep the tracked time for|");
+        QTest::newRow("session ended by the server")
+            << false << deferred + QStringLiteral("Tracking about to resume (for project id: %1)|aboutToStart %1|created|"
+                                         "Tracking resumed (project id: %1)|started %1|changed 1 1");
+        QTest::newRow("signed out by the user") << true << QString();
+    }
+
+    // A wake while nobody was signed in could not resume tracking. After a
+    // session the server ended, the same user's sign-in does, as the wake
+    // would have; a sign-out the user asked for ended what was suspended.
+    void signInAfterAWakeWhileSignedOut()
+    {
+        QFETCH(bool, signedOutByTheUser);
+        QFETCH(QString, events);
         Session s;
         s.tracking->requestStart(s.project, QStringLiteral("Before the sleep"), true);
         s.tracking->suspend();
-        s.endedByTheServer();
+        if (signedOutByTheUser)
+            s.app.signOut();
+        else
+            s.endedByTheServer();
         TrackingRecorder rec(s.tracking.get(), s.activities.get());
         s.tracking->resume();
         QVERIFY(!s.tracking->isTracking());
 
         s.app.signIn();
-        QVERIFY(s.tracking->isTracking());
-        QCOMPARE(s.tracking->projectId(), s.project);
-        QVERIFY(rec.events.contains(QStringLiteral("Tracking resumed (project id: %1)").arg(s.project)));
+        auto projects = s.app.manager->projectList();
+        QVERIFY(projects->update());
+        QTRY_VERIFY_WITH_TIMEOUT(projects->isProjectListReceived() && !projects->isGetProjectListInProgress(), 20000);
+        QCOMPARE(rec.events, events.isEmpty() ? QStringList() : lines(events, s.project));
+        QVERIFY(!s.tracking->isSuspended());
+        if (!s.tracking->isTracking())
+            return;
         s.tracking->requestStop();
         QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(2));
 
