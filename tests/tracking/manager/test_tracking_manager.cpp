@@ -624,8 +624,8 @@ private slots:
     {
         QTest::addColumn<bool>("signedOutByTheUser");
         QTest::addColumn<QString>("events");
-        const QString deferred =
-            QStringLiteral("Tracking not started: no user is signed in to keep the tracked time for|");
+        const QString deferred = QStringLiteral("Tracking resume put off until the user who suspended it signs in "
+                                                "(project id: %1)|");
         QTest::newRow("session ended by the server")
             << false << deferred + QStringLiteral("Tracking about to resume (for project id: %1)|aboutToStart %1|created|"
                                          "Tracking resumed (project id: %1)|started %1|changed 1 1");
