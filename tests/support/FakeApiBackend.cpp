@@ -124,6 +124,12 @@ void FakeApiBackend::addMember(int projectId, int userId)
         m_projects[projectId].memberIds.append(userId);
 }
 
+void FakeApiBackend::removeMember(int projectId, int userId)
+{
+    if (m_projects.contains(projectId))
+        m_projects[projectId].memberIds.removeAll(userId);
+}
+
 int FakeApiBackend::addDemoAccount()
 {
     const int demo = addUser(QStringLiteral("demo@pendulo.example"), QStringLiteral("demo"), QStringLiteral("Demo User"));

@@ -92,6 +92,8 @@ public:
     int addProject(const QString& name, int ownerId, const QJsonObject& trackingRequirements = QJsonObject(),
                    bool pending = false);
     void addMember(int projectId, int userId);
+    // The user loses the project: it leaves the user's list and refuses their activities.
+    void removeMember(int projectId, int userId);
     // What the project demands from the next project list on.
     void setTrackingRequirements(int projectId, const QJsonObject& trackingRequirements);
     void setProjectCreatedAt(int projectId, const QDateTime& createdAt);

@@ -623,21 +623,28 @@ private slots:
     void signInAfterAWakeWhileSignedOut_data()
     {
         QTest::addColumn<bool>("signedOutByTheUser");
+        QTest::addColumn<bool>("projectLost");
         QTest::addColumn<QString>("events");
         const QString deferred = QStringLiteral("Tracking resume put off until the user who suspended it signs in "
                                                 "(project id: %1)|");
         QTest::newRow("session ended by the server")
-            << false << deferred + QStringLiteral("Tracking about to resume (for project id: %1)|aboutToStart %1|created|"
+            << false << false
+            << deferred + QStringLiteral("Tracking about to resume (for project id: %1)|aboutToStart %1|created|"
                                          "Tracking resumed (project id: %1)|started %1|changed 1 1");
-        QTest::newRow("signed out by the user") << true << QString();
+        QTest::newRow("session ended by the server, the project lost meanwhile")
+            << false << true << deferred + QStringLiteral("Tracking not resumed: the user's project list lacks "
+                                                          "project %1");
+        QTest::newRow("signed out by the user") << true << false << QString();
     }
 
     // A wake while nobody was signed in could not resume tracking. After a
     // session the server ended, the same user's sign-in does, as the wake
-    // would have; a sign-out the user asked for ended what was suspended.
+    // would have, once the user's project list shows the project is still
+    // theirs; a sign-out the user asked for ended what was suspended.
     void signInAfterAWakeWhileSignedOut()
     {
         QFETCH(bool, signedOutByTheUser);
+        QFETCH(bool, projectLost);
         QFETCH(QString, events);
         Session s;
         s.tracking->requestStart(s.project, QStringLiteral("Before the sleep"), true);
@@ -646,6 +653,8 @@ private slots:
             s.app.signOut();
         else
             s.endedByTheServer();
+        if (projectLost)
+            s.app.backend->removeMember(s.project, s.app.userId);
         TrackingRecorder rec(s.tracking.get(), s.activities.get());
         s.tracking->resume();
         QVERIFY(!s.tracking->isTracking());
