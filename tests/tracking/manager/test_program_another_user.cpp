@@ -22,6 +22,17 @@ QByteArray line(const char* text, int projectId)
     return QString::fromLatin1(text).arg(projectId).toUtf8();
 }
 
+const QByteArray AskedAtTheStop = "Showing update activity description dialog at tracking stop when description empty";
+
+// A description asked for at the stop of an activity without one, as by
+// default.
+void askForADescriptionAtTheStop(const TrackedProgram& program)
+{
+    CSettingList settings(program.runner.configDir() + QStringLiteral("/Pendulo/settings.ini"));
+    QVERIFY(loadSecretsAndWait(settings));
+    settings.setting(PN::Core::Settings::ActivityDescriptionOnTrackingEnd)->setValue(true);
+}
+
 // Waits until the program's log holds the line count times.
 bool waitForLogCount(const TrackedProgram& program, const QByteArray& text, qsizetype count, int timeoutMs = 30000)
 {
@@ -133,6 +144,7 @@ private slots:
         const int otherProject = program.backend.addProject(OtherProject, otherId);
         if (sharedProject)
             program.backend.addMember(program.projectId, otherId);
+        askForADescriptionAtTheStop(program);
         trackUntilSignedOut(signedOut);
         if (QTest::currentTestFailed())
             return;
@@ -182,6 +194,12 @@ private slots:
         // Not sent in the other session: the server has the first user's
         // activity as it had it before.
         QVERIFY(serverMsOf(program) <= serverBefore + 1000);
+        // The other user is asked about their own activity only, at its stop.
+        const qsizetype askedAt = result.logText.indexOf(AskedAtTheStop);
+        const qsizetype ownStopAt = result.logText.indexOf(line("Tracking stopped (project id: %1)", otherProject));
+        qInfo("The description of a stopped activity asked at log offset %lld; the other user's own stop at %lld",
+              qint64(askedAt), qint64(ownStopAt));
+        QVERIFY2(askedAt > ownStopAt, "the other user is asked about the first user's activity");
 
         restartAsTheFirstUser(program, own.first().end);
         qInfo("After the first user's next sign-in the server holds %lld ms", serverMsOf(program));

@@ -584,6 +584,12 @@ private slots:
         });
         QCOMPARE(ownLog, (QList<QVariantList>{{s.project}, {s.otherProject}}));
 
+        // Nothing B types lands on A's activity or among B's descriptions of
+        // no project.
+        s.tracking->updateActivityDescription(QStringLiteral("Typed in B's session"));
+        QVERIFY(s.app.manager->descriptionStorage()->descriptions(0).empty());
+        QCOMPARE(storage->loadAll(s.app.email)[0].activity.description, QStringLiteral("Shared desk"));
+
         // Nothing resumes A's project in B's session; B tracks B's own.
         s.tracking->resume();
         QVERIFY(!s.tracking->isTracking());
