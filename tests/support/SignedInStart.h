@@ -17,21 +17,32 @@
 
 namespace PN::Test {
 
-// The program's settings file in the runner's HOME: no tour, the token
-// remembered, no description asked at tracking start or end.
-inline void rememberSignIn(const CProgramRunner& runner, const QString& token, bool reviewImages)
+// The program's settings file in the runner's HOME, its directory made.
+inline QString settingsFile(const CProgramRunner& runner)
 {
-    namespace Settings = PN::Core::Settings;
     const QString dir = runner.configDir() + QStringLiteral("/Pendulo");
     QDir().mkpath(dir);
-    CSettingList settings(dir + QStringLiteral("/settings.ini"));
-    QVERIFY(loadSecretsAndWait(settings));
+    return dir + QStringLiteral("/settings.ini");
+}
+
+// No tour, Remember Me on, no description asked at tracking start or end.
+inline void prepareStart(CSettingList& settings, bool reviewImages)
+{
+    namespace Settings = PN::Core::Settings;
     settings.setting(Settings::ShowTour)->setValue(false);
     settings.setting(Settings::RememberMe)->setValue(true);
-    settings.setting(Settings::RememberedAccessToken)->setValue(token);
     settings.setting(Settings::ActivityDescriptionOnTrackingStart)->setValue(false);
     settings.setting(Settings::ActivityDescriptionOnTrackingEnd)->setValue(false);
     settings.setting(Settings::ReviewImagesBeforeUpload)->setValue(reviewImages);
+}
+
+// The settings above with the token remembered.
+inline void rememberSignIn(const CProgramRunner& runner, const QString& token, bool reviewImages)
+{
+    CSettingList settings(settingsFile(runner));
+    QVERIFY(loadSecretsAndWait(settings));
+    prepareStart(settings, reviewImages);
+    settings.setting(PN::Core::Settings::RememberedAccessToken)->setValue(token);
 }
 
 // The access token the program's settings in the runner's HOME remember
