@@ -193,8 +193,8 @@ void TestProgramPromptingKeyring::lockedKeyringAtStart()
         QVERIFY(m_server->requests("POST", QStringLiteral("/sessions")).isEmpty());
     } else {
         QVERIFY(m_keyring->cancelPrompt());
-        QVERIFY(m_runner->waitForLog("Told the user: \"The keyring was not unlocked, so your remembered sign-in "
-                                     "could not be used. Please sign in.\"",
+        QVERIFY(m_runner->waitForLog("Told the user: \"The keyring stayed locked, so the remembered sign-in was not "
+                                     "used.\"",
                                      30000));
         log = logText();
         QVERIFY2(log.contains("not tried: the secret store could not be read (the user dismissed the keyring's "

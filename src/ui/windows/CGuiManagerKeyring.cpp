@@ -49,13 +49,13 @@ bool CGuiManager::tellRememberedSignInNotRead(const QString& email)
     case CAbstractSecretStore::Status::NotFound:
         return false;
     case CAbstractSecretStore::Status::Refused:
-        text = tr("The keyring was not unlocked, so your remembered sign-in could not be used. Please sign in.");
+        text = tr("The keyring stayed locked, so the remembered sign-in was not used.");
         break;
     case CAbstractSecretStore::Status::Unavailable:
-        text = tr("No keyring answered, so your remembered sign-in could not be used. Please sign in.");
+        text = tr("No keyring answered, so the remembered sign-in was not used.");
         break;
     case CAbstractSecretStore::Status::Failed:
-        text = tr("The keyring could not be read, so your remembered sign-in could not be used. Please sign in.");
+        text = tr("The keyring could not be read, so the remembered sign-in was not used.");
         break;
     }
     // Not asked again: a refused keyring would only prompt once more.

@@ -176,6 +176,11 @@ QList<SWindowShot> mainWindowShots()
          [](QWidget* w) {
              stripShot(w, QStringLiteral("Your trial ends in 3 days. Ask your team lead to upgrade the plan."), true);
          }},
+        {QStringLiteral("main_window_strip_not_remembered"), projectPage,
+         [](QWidget* w) {
+             stripShot(w, QStringLiteral("The keyring could not save your sign-in, so it will not be remembered next time."),
+                       true);
+         }},
         {QStringLiteral("main_window_overlay"), projectPage,
          [](QWidget* w) {
              showAndSettle(w);

@@ -159,6 +159,11 @@ QList<SWindowShot> signedOutShots()
         {QStringLiteral("login_dialog"), loginDialog, [](QWidget* w) { typePassword(w, "m_regularPassword"); }},
         {QStringLiteral("login_dialog_error"), loginDialog,
          [](QWidget* w) { showStrip(w, QStringLiteral("Invalid e-mail or password"), true); }},
+        {QStringLiteral("login_dialog_keyring_locked"), loginDialog,
+         [](QWidget* w) {
+             showStrip(w, QStringLiteral("The keyring stayed locked, so the remembered sign-in was not used."),
+                       true);
+         }},
         {QStringLiteral("login_dialog_busy"), loginDialog, [](QWidget* w) {
              typePassword(w, "m_regularPassword");
              showBusy(w);
