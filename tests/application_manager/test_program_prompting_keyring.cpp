@@ -99,6 +99,16 @@ void TestProgramPromptingKeyring::cleanup()
     }
     if (m_keyring && m_keyring->isRunning() && QTest::currentTestFailed())
         qWarning("keyring daemon output:\n%s", qPrintable(m_keyring->errorOutput()));
+    if (m_runner && QTest::currentTestFailed()) {
+        // What the program made of the keyring's answers.
+        QByteArrayList lines;
+        for (const QByteArray& line : logText().split('\n')) {
+            const QByteArray lower = line.toLower();
+            if (lower.contains("secret") || lower.contains("keyring") || lower.contains("told the user"))
+                lines << line;
+        }
+        qWarning("the program's keyring lines:\n%s", lines.join('\n').constData());
+    }
     m_keyring.reset();
     m_runner.reset();
 }
@@ -138,11 +148,20 @@ void TestProgramPromptingKeyring::signInByTyping()
 
 void TestProgramPromptingKeyring::userTakesTheirTime(EPrompt prompt)
 {
+    const std::optional<CPromptingKeyring::SPrompt> shown = m_keyring->prompt();
+    QVERIFY(shown && shown->kind == prompt);
     // Waited for on purpose: this is the user's time, and the check is that
-    // nothing ends the prompt meanwhile.
+    // nothing ends the prompt meanwhile. A look the display did not answer
+    // (xdotool warns) tells nothing either way.
     const bool ended = QTest::qWaitFor(
-        [&] { return m_keyring->shownPrompt() != prompt || !m_keyring->isRunning(); }, kUserTakesMs);
+        [&] { return !m_keyring->isRunning() || m_keyring->isShown(shown->window) == false; }, kUserTakesMs);
+    if (ended && m_keyring->isRunning()) {
+        const std::optional<CPromptingKeyring::SPrompt> now = m_keyring->prompt();
+        qWarning() << "the prompt window" << shown->window << "closed; shown now:"
+                   << (now ? int(now->kind) : -1) << (now ? now->window : QString());
+    }
     QVERIFY2(!ended, m_keyring->isRunning() ? "the prompt was taken away" : "the keyring daemon ended");
+    QCOMPARE(m_keyring->isShown(shown->window), std::optional<bool>(true));
     QVERIFY(m_runner->process()->state() == QProcess::Running);
 }
 
@@ -276,7 +295,13 @@ void TestProgramPromptingKeyring::unlockRefusedAtSignIn()
                                  30000));
     // 15 s: well past the bound of a Secret Service call.
     const bool ended = QTest::qWaitFor(
-        [&] { return !m_keyring->isRunning() || m_keyring->shownPrompt() != EPrompt::None; }, 15000);
+        [&] {
+            if (!m_keyring->isRunning())
+                return true;
+            const std::optional<CPromptingKeyring::SPrompt> shown = m_keyring->prompt();
+            return shown && shown->kind != EPrompt::None;
+        },
+        15000);
     QVERIFY2(!ended, m_keyring->isRunning() ? "a second prompt came" : "the keyring daemon ended");
     const QByteArray log = logText();
     QVERIFY2(log.contains("the user dismissed the keyring's prompt"), log.constData());

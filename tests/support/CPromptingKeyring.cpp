@@ -17,6 +17,8 @@ struct SRun
 {
     bool ok = false;   // ended in time with exit code 0
     QString output;
+    int exitCode = -1;   // -1 when it did not start, end in time, or exit
+    QString errors;
 };
 
 SRun run(const QString& program, const QStringList& arguments, int timeoutMs, const QByteArray& input = {},
@@ -39,8 +41,9 @@ SRun run(const QString& program, const QStringList& arguments, int timeoutMs, co
         process.waitForFinished(5000);
         return {};
     }
-    return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-            QString::fromUtf8(process.readAllStandardOutput())};
+    const bool exited = process.exitStatus() == QProcess::NormalExit;
+    return {exited && process.exitCode() == 0, QString::fromUtf8(process.readAllStandardOutput()),
+            exited ? process.exitCode() : -1, QString::fromUtf8(process.readAllStandardError())};
 }
 
 SRun busCall(const QString& method, const QString& argument)
@@ -54,13 +57,19 @@ SRun busCall(const QString& method, const QString& argument)
 }
 
 // The prompter shows one prompt at a time, in a window of class gcr-prompter.
-QStringList promptWindows()
+// None when xdotool could not tell. It exits with 1 both when no window
+// matched and when another client's window went away in the midst of its
+// search (Xlib's BadWindow, on stderr); the latter is not "no prompt".
+std::optional<QStringList> promptWindows()
 {
     const SRun search = run(QStringLiteral("xdotool"),
                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
                              QStringLiteral("gcr-prompter")},
                             5000);
-    return search.ok ? search.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList{};
+    if (search.ok || (search.exitCode == 1 && search.errors.trimmed().isEmpty()))
+        return search.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qWarning() << "CPromptingKeyring: xdotool search failed, exit code" << search.exitCode << search.errors;
+    return std::nullopt;
 }
 
 } // namespace
@@ -185,24 +194,36 @@ QString CPromptingKeyring::errorOutput() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QString CPromptingKeyring::promptWindow(QString* name) const
+std::optional<CPromptingKeyring::SPrompt> CPromptingKeyring::prompt() const
 {
-    const QStringList windows = promptWindows();
-    if (windows.isEmpty())
-        return {};
-    if (name)
-        *name = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windows.first()}, 5000)
-                    .output.trimmed();
-    return windows.first();
+    const std::optional<QStringList> windows = promptWindows();
+    if (!windows)
+        return std::nullopt;
+    if (windows->isEmpty())
+        return SPrompt{};
+    const SRun name = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windows->first()}, 5000);
+    if (!name.ok) {
+        // The window may have closed in between; the next look tells.
+        qWarning() << "CPromptingKeyring: no name for the prompt window" << windows->first() << name.errors;
+        return std::nullopt;
+    }
+    // "Unlock Keyring", "Unlock Login Keyring"; the new keyring's window has no name.
+    return SPrompt{name.output.trimmed().startsWith(QLatin1String("Unlock")) ? EPrompt::Unlock : EPrompt::NewKeyring,
+                   windows->first()};
+}
+
+std::optional<bool> CPromptingKeyring::isShown(const QString& window) const
+{
+    const std::optional<QStringList> windows = promptWindows();
+    if (!windows)
+        return std::nullopt;
+    return windows->contains(window);
 }
 
 CPromptingKeyring::EPrompt CPromptingKeyring::shownPrompt() const
 {
-    // "Unlock Keyring", "Unlock Login Keyring"; the new keyring's window has no name.
-    QString name;
-    if (promptWindow(&name).isEmpty())
-        return EPrompt::None;
-    return name.startsWith(QLatin1String("Unlock")) ? EPrompt::Unlock : EPrompt::NewKeyring;
+    const std::optional<SPrompt> shown = prompt();
+    return shown ? shown->kind : EPrompt::Unknown;
 }
 
 bool CPromptingKeyring::waitForPrompt(EPrompt kind, int timeoutMs) const
@@ -232,7 +253,7 @@ bool CPromptingKeyring::typeInto(const QString& window, const QList<QStringList>
         if (!run(QStringLiteral("xdotool"), step, timeoutMs).ok)
             return false;
     }
-    if (QTest::qWaitFor([&] { return !promptWindows().contains(window); }, int(deadline.remainingTime())))
+    if (QTest::qWaitFor([&] { return isShown(window) == false; }, int(deadline.remainingTime())))
         return true;
     qWarning() << "CPromptingKeyring: the prompt window" << window << "stayed open";
     return false;
@@ -240,13 +261,12 @@ bool CPromptingKeyring::typeInto(const QString& window, const QList<QStringList>
 
 bool CPromptingKeyring::answerUnlock(const QString& password, int timeoutMs) const
 {
-    QString name;
-    const QString window = promptWindow(&name);
-    if (!window.isEmpty() && !name.startsWith(QLatin1String("Unlock"))) {
-        qWarning() << "CPromptingKeyring: the prompt shown is not an unlock prompt but" << name;
+    const std::optional<SPrompt> shown = prompt();
+    if (shown && shown->kind == EPrompt::NewKeyring) {
+        qWarning() << "CPromptingKeyring: the prompt shown asks for a new keyring, not to unlock";
         return false;
     }
-    return typeInto(window,
+    return typeInto(shown ? shown->window : QString(),
                     {{QStringLiteral("type"), QStringLiteral("--"), password},
                      {QStringLiteral("key"), QStringLiteral("Return")}},
                     timeoutMs);
@@ -254,12 +274,13 @@ bool CPromptingKeyring::answerUnlock(const QString& password, int timeoutMs) con
 
 bool CPromptingKeyring::answerNewKeyring(const QString& password, int timeoutMs) const
 {
-    if (shownPrompt() == EPrompt::Unlock) {
+    const std::optional<SPrompt> shown = prompt();
+    if (shown && shown->kind == EPrompt::Unlock) {
         qWarning() << "CPromptingKeyring: the prompt shown asks to unlock, not for a new keyring";
         return false;
     }
     // Password, then Confirm; Return there is Continue.
-    return typeInto(promptWindow(),
+    return typeInto(shown ? shown->window : QString(),
                     {{QStringLiteral("type"), QStringLiteral("--"), password},
                      {QStringLiteral("key"), QStringLiteral("Tab")},
                      {QStringLiteral("type"), QStringLiteral("--"), password},
@@ -269,7 +290,8 @@ bool CPromptingKeyring::answerNewKeyring(const QString& password, int timeoutMs)
 
 bool CPromptingKeyring::cancelPrompt(int timeoutMs) const
 {
-    return typeInto(promptWindow(), {{QStringLiteral("key"), QStringLiteral("Escape")}}, timeoutMs);
+    const std::optional<SPrompt> shown = prompt();
+    return typeInto(shown ? shown->window : QString(), {{QStringLiteral("key"), QStringLiteral("Escape")}}, timeoutMs);
 }
 
 bool CPromptingKeyring::store(const QString& label, const Attributes& attributes, const QString& secret) const

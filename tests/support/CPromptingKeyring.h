@@ -20,7 +20,13 @@ namespace PN::Test {
 class CPromptingKeyring
 {
 public:
-    enum class EPrompt { None, NewKeyring, Unlock };
+    // Unknown: the display could not be asked (xdotool failed; it warns).
+    enum class EPrompt { None, NewKeyring, Unlock, Unknown };
+    struct SPrompt
+    {
+        EPrompt kind = EPrompt::None;
+        QString window;   // X window id; empty with None
+    };
 
     using Attributes = QMap<QString, QString>;
     struct SItem
@@ -56,6 +62,10 @@ public:
 
     bool waitForPrompt(EPrompt kind, int timeoutMs = 10000) const;
     EPrompt shownPrompt() const;
+    // The shown prompt and its window; none when the display could not be asked.
+    std::optional<SPrompt> prompt() const;
+    // Whether that window is still shown; none when the display could not be asked.
+    std::optional<bool> isShown(const QString& window) const;
     // Each types into the shown prompt and is true once its window closed; a
     // wrong unlock password leaves it open ("The unlock password was incorrect").
     bool answerUnlock(const QString& password, int timeoutMs = 10000) const;
@@ -73,7 +83,6 @@ public:
 
 private:
     bool launch(const QStringList& arguments, const QByteArray& input);
-    QString promptWindow(QString* name = nullptr) const;
     bool typeInto(const QString& window, const QList<QStringList>& steps, int timeoutMs) const;
 
     QString m_dataHome;
