@@ -2,9 +2,9 @@
 // runtime directory and session bus, so each start sees the others.
 #include "support/CProgramRunner.h"
 #include "support/HeldSecretService.h"
+#include "support/ProgramWindows.h"
 #include "support/QuietWindow.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -150,11 +150,9 @@ private slots:
     void secondStartSaysTheWindowWasShown()
     {
         const auto visibleWindows = [this] {
-            QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                      QStringLiteral("--pid"), QString::number(m_first->processId()),
-                                                      QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
-            return xdotool.waitForFinished(20000) ? xdotool.readAllStandardOutput().trimmed() : QByteArray();
+            return PN::Test::ProgramWindows::search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                     QString::number(m_first->processId()), QStringLiteral("--name"),
+                                                     QStringLiteral("^Pendulo$")});
         };
         auto second = sibling();
         // The console as scripts/run shows it: warnings and errors.
@@ -175,9 +173,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(kHandOverShown), 10000);
         // Under a loaded X server the map can lag; when it never comes, the
         // running instance's log says what it was doing meanwhile.
-        QDeadlineTimer deadline(20000);
-        while (visibleWindows().isEmpty() && !deadline.hasExpired()) QTest::qWait(100);
-        QVERIFY2(!visibleWindows().isEmpty(), log().constData());
+        QVERIFY2(QTest::qWaitFor([&] { return !visibleWindows().isEmpty(); }, 20000), log().constData());
     }
 
     void unansweredHandOverEndsWithOne()

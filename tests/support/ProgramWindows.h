@@ -3,6 +3,7 @@
 // xdotool among the visible windows of its process id, driven with real key
 // presses and clicks (XTEST), and grabbed from the X server. Its windows are
 // told apart by their size (Xvfb adds no frame).
+#include <QDebug>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -43,12 +44,34 @@ public:
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
+    // The windows "xdotool search" finds with these criteria. It exits with 1
+    // both when none matched and when another window went away in the midst of
+    // its search (Xlib's BadWindow, on stderr): such a search told nothing and
+    // is made again.
+    static QStringList search(const QStringList& criteria)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QProcess process;
+            process.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + criteria);
+            if (!process.waitForFinished(20000)) {
+                qWarning() << "xdotool search" << criteria << "did not end";
+                return {};
+            }
+            const QByteArray errors = process.readAllStandardError().trimmed();
+            const bool answered = process.exitStatus() == QProcess::NormalExit
+                && (process.exitCode() == 0 || (process.exitCode() == 1 && errors.isEmpty()));
+            if (answered)
+                return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            qWarning() << "xdotool search" << criteria << "failed:" << errors;
+        }
+        return {};
+    }
+
     // The visible windows of the process now.
     QStringList visibleIds() const
     {
-        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(m_pid), QStringLiteral("--name"), QStringLiteral(".*")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_pid),
+                       QStringLiteral("--name"), QStringLiteral(".*")});
     }
 
     // The visible window of the process with this size, if there is one now.

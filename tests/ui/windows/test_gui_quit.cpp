@@ -10,6 +10,7 @@
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/ProgramWindows.h"
 #include "support/SecretsLoaded.h"
 
 #include <QDateTime>
@@ -24,15 +25,6 @@ namespace Settings = PN::Core::Settings;
 
 namespace {
 
-QString xdotoolOutput(const QStringList& args)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
 bool xdotool(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
@@ -41,9 +33,8 @@ bool xdotool(const QStringList& args)
 // The visible X windows titled "Pendulo" (the program's windows and its boxes).
 QSet<QString> programWindows()
 {
-    const QString out = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
-    const QStringList ids = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids =
+        ProgramWindows::search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
     return QSet<QString>(ids.begin(), ids.end());
 }
 

@@ -22,9 +22,7 @@ constexpr int PollTickMs = 60000;
 // window, has the keyboard.
 bool mainWindowFocused(const QString& pid)
 {
-    const QStringList visible =
-        ProgramWindows::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList visible = ProgramWindows::search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
     return visible.size() == 1
         && ProgramWindows::focusedWindow() == visible.first();
 }

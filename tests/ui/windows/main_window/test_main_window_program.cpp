@@ -6,6 +6,7 @@
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
+#include "support/ProgramWindows.h"
 #include "support/SignOutClick.h"
 
 #include <QFile>
@@ -33,9 +34,8 @@ QString xdotool(const QStringList& arguments)
 // The mapped windows titled exactly "Pendulo".
 QStringList visibleMainWindows()
 {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Pendulo$")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ProgramWindows::search(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Pendulo$")});
 }
 
 QSize windowSize(const QString& id)
