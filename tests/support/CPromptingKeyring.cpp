@@ -234,12 +234,18 @@ bool CPromptingKeyring::waitForPrompt(EPrompt kind, int timeoutMs) const
     return false;
 }
 
-bool CPromptingKeyring::typeInto(const QString& window, const QList<QStringList>& steps, int timeoutMs) const
+bool CPromptingKeyring::typeInto(EPrompt kind, const QList<QStringList>& steps, int timeoutMs) const
 {
-    if (window.isEmpty()) {
+    const std::optional<SPrompt> shown = prompt();
+    if (!shown || shown->window.isEmpty()) {
         qWarning() << "CPromptingKeyring: no prompt is shown";
         return false;
     }
+    if (kind != EPrompt::Unknown && shown->kind != kind) {
+        qWarning() << "CPromptingKeyring: the prompt shown is" << int(shown->kind) << "not" << int(kind);
+        return false;
+    }
+    const QString& window = shown->window;
     // Without a window manager the focus follows the pointer (PointerRoot),
     // which is not on the prompt: give the window the focus first. XTEST keys
     // then reach it; GTK ignores synthetic (XSendEvent) ones.
@@ -261,12 +267,7 @@ bool CPromptingKeyring::typeInto(const QString& window, const QList<QStringList>
 
 bool CPromptingKeyring::answerUnlock(const QString& password, int timeoutMs) const
 {
-    const std::optional<SPrompt> shown = prompt();
-    if (shown && shown->kind == EPrompt::NewKeyring) {
-        qWarning() << "CPromptingKeyring: the prompt shown asks for a new keyring, not to unlock";
-        return false;
-    }
-    return typeInto(shown ? shown->window : QString(),
+    return typeInto(EPrompt::Unlock,
                     {{QStringLiteral("type"), QStringLiteral("--"), password},
                      {QStringLiteral("key"), QStringLiteral("Return")}},
                     timeoutMs);
@@ -274,13 +275,8 @@ bool CPromptingKeyring::answerUnlock(const QString& password, int timeoutMs) con
 
 bool CPromptingKeyring::answerNewKeyring(const QString& password, int timeoutMs) const
 {
-    const std::optional<SPrompt> shown = prompt();
-    if (shown && shown->kind == EPrompt::Unlock) {
-        qWarning() << "CPromptingKeyring: the prompt shown asks to unlock, not for a new keyring";
-        return false;
-    }
     // Password, then Confirm; Return there is Continue.
-    return typeInto(shown ? shown->window : QString(),
+    return typeInto(EPrompt::NewKeyring,
                     {{QStringLiteral("type"), QStringLiteral("--"), password},
                      {QStringLiteral("key"), QStringLiteral("Tab")},
                      {QStringLiteral("type"), QStringLiteral("--"), password},
@@ -290,8 +286,7 @@ bool CPromptingKeyring::answerNewKeyring(const QString& password, int timeoutMs)
 
 bool CPromptingKeyring::cancelPrompt(int timeoutMs) const
 {
-    const std::optional<SPrompt> shown = prompt();
-    return typeInto(shown ? shown->window : QString(), {{QStringLiteral("key"), QStringLiteral("Escape")}}, timeoutMs);
+    return typeInto(EPrompt::Unknown, {{QStringLiteral("key"), QStringLiteral("Escape")}}, timeoutMs);
 }
 
 bool CPromptingKeyring::store(const QString& label, const Attributes& attributes, const QString& secret) const

@@ -83,7 +83,9 @@ public:
 
 private:
     bool launch(const QStringList& arguments, const QByteArray& input);
-    bool typeInto(const QString& window, const QList<QStringList>& steps, int timeoutMs) const;
+    // Types steps into the prompt shown, when it is one of kind (Unknown: any),
+    // and waits until its window closes.
+    bool typeInto(EPrompt kind, const QList<QStringList>& steps, int timeoutMs) const;
 
     QString m_dataHome;
     QProcess m_daemon;
