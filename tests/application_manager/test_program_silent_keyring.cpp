@@ -26,6 +26,8 @@ const QString kEmail = QStringLiteral("ada@example.org");
 const QString kPassword = QStringLiteral("pw-1");
 const QString kProject = QStringLiteral("Apollo");
 const QByteArray kGivenUp = "The desktop secret store is not available (no answer within 10000 ms)";
+// A store's first call to the service: it reads the service's properties.
+const QString kOpened = QStringLiteral("org.freedesktop.DBus.Properties.GetAll /org/freedesktop/secrets");
 const QByteArray kToldNotRemembered =
     "Told the user: \"No keyring is available, so your sign-in will not be remembered next time.\"";
 
@@ -86,10 +88,13 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         const qsizetype signedIn = result.logText.indexOf("Logged in, about to show main window");
-        qInfo().noquote() << "The service took" << keyring.calls() << "and answered none; the sign-in came"
-                          << (signedIn < result.logText.indexOf(kGivenUp) ? "before" : "after")
-                          << "the program gave up on it";
-        // One store for the settings and the users' tokens: given up once.
+        // The sign-in needed no answer: it was done while the store still waited.
+        QVERIFY2(signedIn >= 0 && signedIn < result.logText.indexOf(kGivenUp), "the sign-in waited for the store");
+        // One store for the settings and the users' tokens: it opened the
+        // service once, and gave up once. A second store would open it again
+        // as the sign-in stores the user's token, long before the quit.
+        const QStringList calls = keyring.calls();
+        QVERIFY2(calls.count(kOpened) == 1, qPrintable(calls.join(QLatin1Char('\n'))));
         QCOMPARE(result.logText.count(kGivenUp), 1);
         // Told after the sign-in that asked to be remembered, and once only.
         QVERIFY(told);
