@@ -54,7 +54,14 @@ CSecretStoreThread::CSecretStoreThread(std::shared_ptr<CAbstractSecretStore> sto
 
 CSecretStoreThread::~CSecretStoreThread()
 {
-    finish(m_quitWaitMs);
+    finish();
+}
+
+int CSecretStoreThread::quitWaitLeftMs()
+{
+    if (!m_quitDeadline)
+        m_quitDeadline = QDeadlineTimer(qMax(0, m_quitWaitMs));
+    return int(m_quitDeadline->remainingTime());
 }
 
 int CSecretStoreThread::pendingCount() const
@@ -193,7 +200,7 @@ bool CSecretStoreThread::waitForAnswers(int timeoutMs)
     return answered;
 }
 
-bool CSecretStoreThread::finish(int timeoutMs)
+bool CSecretStoreThread::finishWithin(int timeoutMs, int boundMs)
 {
     if (m_finished)
         return true;
@@ -202,9 +209,19 @@ bool CSecretStoreThread::finish(int timeoutMs)
     if (!m_thread)
         return true;
 
+    // An idle thread ends at once. With calls still running and no time left
+    // (an earlier wait at quit spent it on them), nothing more is waited for,
+    // and what they answer from now on is dropped.
+    bool idle = false;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        idle = m_shared->pending == 0;
+        if (!idle && timeoutMs <= 0)
+            m_shared->abandoned = true;
+    }
     // Queued behind every call asked so far.
     QMetaObject::invokeMethod(m_worker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
-    const bool ended = m_thread->wait(QDeadlineTimer(qMax(0, timeoutMs)));
+    const bool ended = idle ? m_thread->wait() : timeoutMs > 0 && m_thread->wait(QDeadlineTimer(timeoutMs));
 
     QStringList unconfirmed;
     {
@@ -223,7 +240,7 @@ bool CSecretStoreThread::finish(int timeoutMs)
         // program, and what it holds stays with it.
         abandonedThreads().emplace_back(m_thread, m_worker);
         logWarning(QStringLiteral("The secret store did not answer within %1 ms at quit%2")
-                       .arg(timeoutMs)
+                       .arg(boundMs)
                        .arg(unconfirmed.isEmpty()
                                 ? QString()
                                 : QStringLiteral("; not confirmed: '%1'").arg(unconfirmed.join(QStringLiteral("', '")))));

@@ -16,13 +16,18 @@
 //
 // An answer is dropped when its context object is gone. finish (also run by the
 // destructor) gives the queued calls a bounded time, delivers what came back and
-// logs the writes left unconfirmed; later calls fail at once.
+// logs the writes left unconfirmed; later calls fail at once. Several owners
+// wait at quit one after the other (the users' tokens, then the settings): the
+// waits without a time given share one bound, so a call stuck on the keyring's
+// prompt is waited for once.
 #include "core/settings/CAbstractSecretStore.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -50,13 +55,15 @@ public:
     // Waits at most timeoutMs for the calls asked so far and runs the answers
     // that came back; the thread goes on. true when every call was answered.
     bool waitForAnswers(int timeoutMs);
-    bool waitForAnswers() { return waitForAnswers(m_quitWaitMs); }
+    // At quit: within what is left of the quit's bound (see quitWaitLeftMs).
+    bool waitForAnswers() { return waitForAnswers(quitWaitLeftMs()); }
 
     // Waits at most timeoutMs for the queued calls (the program is ending), runs
     // the answers that came back and logs the writes that did not. true when
-    // every call was answered.
-    bool finish(int timeoutMs);
-    bool finish() { return finish(m_quitWaitMs); }
+    // every call was answered. With no time left, calls still running are not
+    // waited for and their answers are dropped.
+    bool finish(int timeoutMs) { return finishWithin(timeoutMs, timeoutMs); }
+    bool finish() { return finishWithin(quitWaitLeftMs(), m_quitWaitMs); }
 
 private:
     struct SShared;
@@ -74,10 +81,15 @@ private:
     void enqueue(const QString& writeName, QObject* context, Work work, const std::function<void()>& closed);
     void startThread();
     void deliver();
+    // The quit's one bound starts with the first wait at quit that asks for it.
+    int quitWaitLeftMs();
+    // boundMs: the bound the log names.
+    bool finishWithin(int timeoutMs, int boundMs);
 
     std::shared_ptr<SShared> m_shared;
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr;
     int m_quitWaitMs;
+    std::optional<QDeadlineTimer> m_quitDeadline;
     bool m_finished = false;
 };

@@ -8,6 +8,7 @@
 #include "support/HeldSecretService.h"
 #include "support/HoldGate.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -57,6 +58,27 @@ private:
 
     std::mutex m_mutex;
     QStringList m_calls;
+};
+
+// A keyring whose first write waits on a prompt that the first wait at quit
+// finds open (held until the test releases it); from then on the user answers
+// as soon as the thread is told to end. A second wait at quit would see that
+// answer; a quit that keeps one bound does not wait again.
+class CAnsweredAtEndStore : public CAbstractSecretStore
+{
+public:
+    PN::Test::CHoldGate prompt;
+
+    SLookup lookup(const QString&) override { return {Status::NotFound, {}}; }
+    Outcome store(const QString&, const QString&, const QString&) override
+    {
+        prompt.hold(std::chrono::seconds(60));
+        // Left by the thread's quit, which ends every loop of the thread.
+        QEventLoop untilTheEnd;
+        untilTheEnd.exec();
+        return Outcome::Done;
+    }
+    Outcome remove(const QString&) override { return Outcome::Done; }
 };
 
 } // namespace
@@ -155,6 +177,29 @@ private slots:
         QCOMPARE(answers.last(), QStringLiteral("later done"));
         QCOMPARE(keyring->calls(), (QStringList{QStringLiteral("remembered"), QStringLiteral("later")}));
         QVERIFY(!keyring->prompt.lapsed());
+    }
+
+    // The users' tokens and then the settings end at quit, on one thread,
+    // while a write waits for the user: the second owner does not wait again
+    // once the first gave up, and the write is named once.
+    void quitWaitsForAStuckCallOnce()
+    {
+        const qsizetype logStart = readText(m_log).size();
+        const auto keyring = std::make_shared<CAnsweredAtEndStore>();
+        int answers = 0;
+        {
+            CSecretStoreThread store(keyring, 2000);
+            store.store(kEntry, QStringLiteral("test"), QStringLiteral("v"), this,
+                        [&](CAbstractSecretStore::Outcome) { ++answers; });
+            QVERIFY(keyring->prompt.waitUntilHeld(1, std::chrono::seconds(30)));
+            QVERIFY(!store.waitForAnswers());
+            keyring->prompt.release();
+            QVERIFY(!store.finish());
+        }
+        QCOMPARE(answers, 0);
+        QVERIFY(!keyring->prompt.lapsed());
+        const QByteArray log = readText(m_log).mid(logStart);
+        QCOMPARE(log.count("did not answer within 2000 ms at quit; not confirmed: 'thread-test-entry'"), 1);
     }
 
     // A hung service at quit: the wait ends at its bound, and the write that
