@@ -49,7 +49,8 @@ private slots:
     void lockedKeyringAtStart_data();
     void lockedKeyringAtStart();
     void noKeyringAnsweredLate();
-    void unlockRefusedAtSignIn();
+    void promptRefusedAtSignIn_data();
+    void promptRefusedAtSignIn();
 
 private:
     QByteArray logText() const
@@ -65,6 +66,8 @@ private:
     void signInByTyping();
     // The prompt stays up and the daemon runs while the user takes their time.
     void userTakesTheirTime(EPrompt prompt);
+    // Empty when no prompt came for ms while the daemon ran; else what was seen.
+    QString noPromptFor(int ms) const;
     void quitProgram();
 
     std::unique_ptr<FakeApiServer> m_server;
@@ -165,6 +168,31 @@ void TestProgramPromptingKeyring::userTakesTheirTime(EPrompt prompt)
     QVERIFY(m_runner->process()->state() == QProcess::Running);
 }
 
+QString TestProgramPromptingKeyring::noPromptFor(int ms) const
+{
+    // Waited for on purpose: nothing may come meanwhile. A look the display did
+    // not answer (xdotool warns) tells nothing either way, so at least one look
+    // must have seen the display without a prompt.
+    bool seen = false;
+    QString fault;
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!m_keyring->isRunning())
+                fault = QStringLiteral("the keyring daemon ended");
+            else if (const std::optional<CPromptingKeyring::SPrompt> shown = m_keyring->prompt(); !shown)
+                return false;
+            else if (shown->kind != EPrompt::None)
+                fault = QStringLiteral("a prompt came");
+            else
+                seen = true;
+            return !fault.isEmpty();
+        },
+        ms);
+    if (fault.isEmpty() && !seen)
+        fault = QStringLiteral("the display could not be seen");
+    return fault;
+}
+
 void TestProgramPromptingKeyring::quitProgram()
 {
     m_runner->sendSignal(SIGTERM);
@@ -220,7 +248,8 @@ void TestProgramPromptingKeyring::lockedKeyringAtStart()
                               "prompt)"),
                  log.constData());
         // One answer for both secrets read at the start: no second prompt.
-        QVERIFY(!m_keyring->waitForPrompt(EPrompt::Unlock, 3000));
+        const QString seen = noPromptFor(3000);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
         QVERIFY(!logText().contains("Logging in automatically"));
     }
     QVERIFY(m_keyring->isRunning());
@@ -275,34 +304,39 @@ void TestProgramPromptingKeyring::noKeyringAnsweredLate()
     QVERIFY(!m_keyring->hasCrashed());
 }
 
-// The keyring is locked and the user cancels its prompt at the sign-in: the
-// daemon lives on, no second prompt follows for the other secret of the
-// sign-in, the program works on, and the user is told that the session is not
-// remembered.
-void TestProgramPromptingKeyring::unlockRefusedAtSignIn()
+void TestProgramPromptingKeyring::promptRefusedAtSignIn_data()
 {
-    QVERIFY(m_keyring->startUnlocked(kKeyringPassword));
-    QVERIFY(m_keyring->stop());
+    QTest::addColumn<bool>("keyringExists");
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("unlock refused")
+        << true << QByteArray("The keyring was not unlocked, so your sign-in will not be remembered next time.");
+    QTest::newRow("no keyring, its creation refused")
+        << false << QByteArray("No keyring was created, so your sign-in will not be remembered next time.");
+}
+
+// The user cancels the keyring's prompt at the sign-in, the one to unlock a
+// locked keyring or the one to create the first: the daemon lives on, no
+// second prompt follows for the other secret of the sign-in, the program works
+// on, and the user is told that the session is not remembered, and why.
+void TestProgramPromptingKeyring::promptRefusedAtSignIn()
+{
+    QFETCH(bool, keyringExists);
+    QFETCH(QByteArray, told);
+    if (keyringExists) {
+        QVERIFY(m_keyring->startUnlocked(kKeyringPassword));
+        QVERIFY(m_keyring->stop());
+    }
     QVERIFY(m_keyring->start());
     signInByTyping();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_keyring->waitForPrompt(EPrompt::Unlock, 30000));
+    QVERIFY(m_keyring->waitForPrompt(keyringExists ? EPrompt::Unlock : EPrompt::NewKeyring, 30000));
     QVERIFY(m_keyring->cancelPrompt());
 
-    QVERIFY(m_runner->waitForLog("Told the user: \"The keyring was not unlocked, so your sign-in will not be "
-                                 "remembered next time.\"",
-                                 30000));
+    QVERIFY(m_runner->waitForLog("Told the user: \"" + told + '"', 30000));
     // 15 s: well past the bound of a Secret Service call.
-    const bool ended = QTest::qWaitFor(
-        [&] {
-            if (!m_keyring->isRunning())
-                return true;
-            const std::optional<CPromptingKeyring::SPrompt> shown = m_keyring->prompt();
-            return shown && shown->kind != EPrompt::None;
-        },
-        15000);
-    QVERIFY2(!ended, m_keyring->isRunning() ? "a second prompt came" : "the keyring daemon ended");
+    const QString seen = noPromptFor(15000);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen));
     const QByteArray log = logText();
     QVERIFY2(log.contains("the user dismissed the keyring's prompt"), log.constData());
     QCOMPARE(log.count("Told the user"), 1);

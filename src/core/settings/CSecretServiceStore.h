@@ -37,7 +37,7 @@ public:
     bool isAvailable();
 
 private:
-    enum class Failure { Unavailable, Failed, Refused };
+    enum class Failure { Unavailable, Failed, Refused, CreateRefused };
 
     static Outcome outcomeOf(Failure failure);
     bool openService();

@@ -12,7 +12,8 @@ CAbstractSecretStore::Status statusOfMove(CAbstractSecretStore::Outcome outcome)
     using Status = CAbstractSecretStore::Status;
     switch (outcome) {
     case Outcome::Done: return Status::Found;
-    case Outcome::Refused: return Status::Refused;
+    case Outcome::Refused:
+    case Outcome::CreateRefused: return Status::Refused;
     case Outcome::Unavailable: return Status::Unavailable;
     case Outcome::Failed: break;
     }

@@ -40,6 +40,7 @@ struct CSecretStoreThread::SShared
     // Calls are numbered as asked; those up to refusedThrough share a refusal.
     quint64 asked = 0;
     quint64 refusedThrough = 0;
+    CAbstractSecretStore::Outcome refusal = CAbstractSecretStore::Outcome::Refused;
     // Set when the front ends: the thread then skips what is left and posts nothing.
     bool abandoned = false;
     CSecretStoreThread* front = nullptr;
@@ -93,18 +94,21 @@ void CSecretStoreThread::enqueue(const QString& writeName, QObject* context, Wor
     QMetaObject::invokeMethod(
         m_worker,
         [shared, writeName, target, number, work = std::move(work)] {
-            bool refusedAlready = false;
+            Refusal refusedAlready;
             {
                 QMutexLocker lock(&shared->mutex);
                 if (shared->abandoned)
                     return;
-                refusedAlready = number <= shared->refusedThrough;
+                if (number <= shared->refusedThrough)
+                    refusedAlready = shared->refusal;
             }
             SWorkDone done = shared->store ? work(*shared->store, refusedAlready) : SWorkDone();
             QMutexLocker lock(&shared->mutex);
             // Everything asked until the user's answer came back shares it.
-            if (done.refused && !refusedAlready)
+            if (done.refusal && !refusedAlready) {
                 shared->refusedThrough = shared->asked;
+                shared->refusal = *done.refusal;
+            }
             std::function<void()> answer = std::move(done.answer);
             --shared->pending;
             if (!writeName.isEmpty())
@@ -147,22 +151,24 @@ void CSecretStoreThread::deliver()
 }
 
 template <typename Write>
-CSecretStoreThread::SWorkDone CSecretStoreThread::answerWrite(const WriteDone& done, bool refusedAlready, Write write)
+CSecretStoreThread::SWorkDone CSecretStoreThread::answerWrite(const WriteDone& done, Refusal refusedAlready, Write write)
 {
     using Outcome = CAbstractSecretStore::Outcome;
-    const Outcome outcome = refusedAlready ? Outcome::Refused : write();
-    return {[done, outcome] { done(outcome); }, outcome == Outcome::Refused};
+    const Outcome outcome = refusedAlready ? *refusedAlready : write();
+    const bool refused = outcome == Outcome::Refused || outcome == Outcome::CreateRefused;
+    return {[done, outcome] { done(outcome); }, refused ? Refusal(outcome) : std::nullopt};
 }
 
 void CSecretStoreThread::lookup(const QString& name, QObject* context, LookupDone done)
 {
     enqueue(
         QString(), context,
-        [name, done](CAbstractSecretStore& store, bool refusedAlready) -> SWorkDone {
-            const CAbstractSecretStore::SLookup found = refusedAlready
-                ? CAbstractSecretStore::SLookup{CAbstractSecretStore::Status::Refused, QString()}
-                : store.lookup(name);
-            return {[done, found] { done(found); }, found.status == CAbstractSecretStore::Status::Refused};
+        [name, done](CAbstractSecretStore& store, Refusal refusedAlready) -> SWorkDone {
+            using Status = CAbstractSecretStore::Status;
+            const CAbstractSecretStore::SLookup found =
+                refusedAlready ? CAbstractSecretStore::SLookup{Status::Refused, QString()} : store.lookup(name);
+            return {[done, found] { done(found); },
+                    found.status == Status::Refused ? Refusal(CAbstractSecretStore::Outcome::Refused) : std::nullopt};
         },
         [done] { done({CAbstractSecretStore::Status::Unavailable, QString()}); });
 }
@@ -172,7 +178,7 @@ void CSecretStoreThread::store(const QString& name, const QString& label, const 
 {
     enqueue(
         name, context,
-        [name, label, value, done](CAbstractSecretStore& store, bool refusedAlready) -> SWorkDone {
+        [name, label, value, done](CAbstractSecretStore& store, Refusal refusedAlready) -> SWorkDone {
             return answerWrite(done, refusedAlready, [&] { return store.store(name, label, value); });
         },
         [done] { done(CAbstractSecretStore::Outcome::Unavailable); });
@@ -182,7 +188,7 @@ void CSecretStoreThread::remove(const QString& name, QObject* context, WriteDone
 {
     enqueue(
         name, context,
-        [name, done](CAbstractSecretStore& store, bool refusedAlready) -> SWorkDone {
+        [name, done](CAbstractSecretStore& store, Refusal refusedAlready) -> SWorkDone {
             return answerWrite(done, refusedAlready, [&] { return store.remove(name); });
         },
         [done] { done(CAbstractSecretStore::Outcome::Unavailable); });

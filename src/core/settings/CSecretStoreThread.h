@@ -11,8 +11,9 @@
 //
 // The user answers a keyring's prompt once for every call asked meanwhile: when
 // the user refuses, the calls asked before that answer came back are refused
-// too, without asking again (every secret written at a sign-in shares the
-// answer); calls asked later may ask anew.
+// too, in the same way (to unlock, or to create a keyring), without asking
+// again (every secret written at a sign-in shares the answer); calls asked
+// later may ask anew.
 //
 // An answer is dropped when its context object is gone. finish (also run by the
 // destructor) gives the queued calls a bounded time, delivers what came back and
@@ -67,17 +68,20 @@ public:
 
 private:
     struct SShared;
+    // The user's refusal a call shares: to unlock (Refused) or to create (CreateRefused).
+    using Refusal = std::optional<CAbstractSecretStore::Outcome>;
     struct SWorkDone
     {
         std::function<void()> answer;
-        bool refused = false;
+        // Set when the user refused what the store asked.
+        Refusal refusal;
     };
     // work runs on the thread and returns the answer to run here; it asks the
     // store only when not told that the user refused already. closed runs here
     // at once when the front has finished.
-    using Work = std::function<SWorkDone(CAbstractSecretStore&, bool refusedAlready)>;
+    using Work = std::function<SWorkDone(CAbstractSecretStore&, Refusal refusedAlready)>;
     template <typename Write>
-    static SWorkDone answerWrite(const WriteDone& done, bool refusedAlready, Write write);
+    static SWorkDone answerWrite(const WriteDone& done, Refusal refusedAlready, Write write);
     void enqueue(const QString& writeName, QObject* context, Work work, const std::function<void()>& closed);
     void startThread();
     void deliver();

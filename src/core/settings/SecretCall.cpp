@@ -3,6 +3,8 @@
 
 #include "core/settings/SecretCall.h"
 
+#include "core/logging/Log.h"
+
 namespace PN::Settings {
 
 namespace {
@@ -70,8 +72,17 @@ void onPromptCompleted(GDBusConnection*, const gchar*, const gchar*, const gchar
     gboolean dismissed = FALSE;
     if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)")))
         g_variant_get(parameters, "(bv)", &dismissed, nullptr);
-    if (dismissed)
-        static_cast<SSecretCall*>(data)->dismissed = true;
+    auto* call = static_cast<SSecretCall*>(data);
+    if (!call) {
+        logWarning(QStringLiteral("The keyring's prompt was %1 while no secret store call ran; nobody is told")
+                       .arg(dismissed ? QStringLiteral("dismissed") : QStringLiteral("answered")));
+        return;
+    }
+    if (dismissed) {
+        call->dismissed = true;
+        if (call->creating)
+            call->dismissedCreate = true;
+    }
 }
 
 struct SPromptForward
@@ -114,6 +125,9 @@ void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType* 
     g_free(owner);
     if (call) {
         ++call->prompts;
+        // Unlocking answers with the paths unlocked ("ao"); creating a
+        // keyring (or an item) with the path created ("o").
+        call->creating = returnType && g_variant_type_equal(returnType, G_VARIANT_TYPE_OBJECT_PATH);
         if (call->promptsOpen++ == 0 && !call->timedOut)
             stopTimer(*call);
     }

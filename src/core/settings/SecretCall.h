@@ -21,10 +21,14 @@ struct SSecretCall
     unsigned timeoutMs = 0;
     GAsyncResult* result = nullptr;
     // Prompts shown during the call, those still open, and whether the user
-    // dismissed one.
+    // dismissed one. The prompt shown last asked to create something (a new
+    // keyring for the first secret), not to unlock; whether the user
+    // dismissed such a prompt.
     int prompts = 0;
     int promptsOpen = 0;
+    bool creating = false;
     bool dismissed = false;
+    bool dismissedCreate = false;
     // The time-out struck (the call was cancelled while no prompt was open).
     bool timedOut = false;
     bool givenUp = false;

@@ -6,6 +6,7 @@ QString secretOutcomeText(CAbstractSecretStore::Outcome outcome)
     switch (outcome) {
     case Outcome::Done: return QStringLiteral("stored");
     case Outcome::Refused: return QStringLiteral("the user dismissed the keyring's prompt");
+    case Outcome::CreateRefused: return QStringLiteral("the user dismissed the keyring's prompt to create a keyring");
     case Outcome::Unavailable: return QStringLiteral("no secret service answers on this desktop");
     case Outcome::Failed: break;
     }

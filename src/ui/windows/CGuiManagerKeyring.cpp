@@ -28,6 +28,9 @@ void CGuiManager::onSecretNotStored(Id id, CAbstractSecretStore::Outcome outcome
     case CAbstractSecretStore::Outcome::Refused:
         text = tr("The keyring was not unlocked, so your sign-in will not be remembered next time.");
         break;
+    case CAbstractSecretStore::Outcome::CreateRefused:
+        text = tr("No keyring was created, so your sign-in will not be remembered next time.");
+        break;
     case CAbstractSecretStore::Outcome::Unavailable:
         text = tr("No keyring is available, so your sign-in will not be remembered next time.");
         break;
