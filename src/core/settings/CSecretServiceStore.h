@@ -11,7 +11,9 @@
 // then the user is being asked, and a call cancelled under a prompt dismisses
 // it (and makes gnome-keyring abort). When no service answers, one warning is
 // logged and every later call fails at once: secrets are then not remembered
-// across runs.
+// across runs. A service that went away (a keyring daemon restarted under the
+// program) is no such case: a call that finds its peer gone opens the service
+// now on the bus and is asked there once more.
 #include "core/settings/CAbstractSecretStore.h"
 
 struct _GError;
@@ -41,6 +43,13 @@ private:
 
     static Outcome outcomeOf(Failure failure);
     bool openService();
+    // Runs call; when it found the service's peer gone, opens the service now
+    // on the bus and runs it there once more.
+    template <typename Call>
+    auto onLiveService(Call call) -> decltype(call());
+    SLookup lookupOnce(const QString& name);
+    Outcome storeOnce(const QString& name, const QString& label, const QString& value);
+    Outcome removeOnce(const QString& name);
     void markUnavailable(const QString& reason);
     // Logs and frees error; what the failure means for this call and the next.
     Failure reportFailure(_GError* error, const PN::Settings::SSecretCall& call, const QString& what);
@@ -53,4 +62,10 @@ private:
     // its GIO work there, so the service's signal subscriptions stay valid.
     _GMainContext* m_context = nullptr;
     _SecretService* m_service = nullptr;
+    // The unique bus name that owned the service when it was opened.
+    QString m_serviceOwner;
+    // Set by a call that failed because the service it was sent to is gone;
+    // a call asked again after a reopening never sets it.
+    bool m_peerGone = false;
+    bool m_askedAgain = false;
 };
