@@ -5,7 +5,8 @@
 // the activity then stays unsynced in the database. While the sign-out waits
 // for that end, a second sign-out neither ends the session again nor takes the
 // refusal of that for an expired session, and a quit still ends the session
-// here: the next start does not try its token.
+// here: the next start does not try its token. A start from the tray while
+// the sign-out waits for the server starts nothing.
 #include "TrackedProgram.h"
 #include "support/LoginDialogPages.h"
 #include "support/SignOutClick.h"
@@ -72,6 +73,15 @@ void signOutHeld(TrackedProgram& program, const SProgramWindow& mainWindow)
     program.server.clearRequests();
     clickSignOut(mainWindow);
     QVERIFY(program.runner.waitForLog(WaitBeforeSignOut, 30000));
+}
+
+// Whether the tray menu shows an entry with this label that can be clicked.
+bool trayOffers(FakeStatusNotifierWatcher& watcher, const QString& label)
+{
+    const auto menu = watcher.menu();
+    return menu && std::any_of(menu->cbegin(), menu->cend(), [&label](const DBusMenuEntry& entry) {
+               return entry.label() == label && entry.isVisible() && entry.isEnabled();
+           });
 }
 
 // The sign-out began waiting for the stopped activity's end and has not yet
@@ -301,6 +311,48 @@ private slots:
         QVERIFY2(!result.logText.contains(ExpiredSession),
                  "the refusal of a second end of the session was taken for an expired session");
         QVERIFY2(page == ELoginPage::SignIn, loginPageName(page));
+    }
+
+    // Signed in, not tracking: the tray's Sign Out while the server answers
+    // the session's end 8 s late. The tray menu still lists the projects
+    // meanwhile; a click on one starts nothing, so once the sign-out is over
+    // nothing tracks, and the server holds no activity of the signed-out user.
+    void startFromTheTrayWhileTheSignOutWaits()
+    {
+        TrackedProgram program;
+        QVERIFY(program.runner.start({}));
+        QVERIFY(program.runner.waitForLog("Logged in, about to show main window", 60000));
+        QVERIFY(program.watcher.waitForItem(30000));
+        // The user's projects are in the menu before the sign-out.
+        QVERIFY2(QTest::qWaitFor([&program] { return trayOffers(program.watcher, TrackedProgram::Project); }, 30000),
+                 "the tray menu never listed the project");
+        program.server.setReply("DELETE", SessionRoute, SScriptedReply::handle(8000));
+        program.server.clearRequests();
+
+        QVERIFY(clickTrayEntry(program.watcher, QStringLiteral("Sign Out")));
+        QVERIFY(program.server.waitForRequests("DELETE", SessionRoute, 1, 30000));
+        QVERIFY(clickTrayEntry(program.watcher, TrackedProgram::Project));
+        const QByteArray startClick = "UI Control Interacted, type: Shortcut, title: Menu Item Start Tracking";
+        QVERIFY(program.runner.waitForLog(startClick, 30000));
+        QVERIFY(program.runner.waitForLog("Showing login dialog after logout", 30000));
+        const auto offersSignIn = [&program] { return trayOffers(program.watcher, QStringLiteral("Sign In…")); };
+        QVERIFY2(QTest::qWaitFor(offersSignIn, 30000), "the tray menu does not offer to sign in after the sign-out");
+        const QByteArray log = program.logText();
+        QVERIFY2(log.indexOf(startClick) < log.indexOf("Logged out successfully"),
+                 "the click on the project came only after the sign-out's wait");
+        const qsizetype created =
+            program.server.requests("POST", QStringLiteral("/projects/:project_id/activities")).size();
+        qInfo("A start while the sign-out waits: tracking %s, %lld activity created on the server",
+              log.contains("Tracking started") ? "started" : "not started", created);
+        QVERIFY2(!log.contains("Tracking started"), "tracking started while the sign-out waited");
+        QVERIFY(log.contains("Tracking not started: the user is signing out"));
+        QCOMPARE(created, qsizetype(0));
+        QVERIFY(program.backend.activities().isEmpty());
+
+        const SProgramResult result = program.quit();
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(program.storedActivities().isEmpty());
     }
 
     // The program quits while its sign-out waits: the sign-out ends here

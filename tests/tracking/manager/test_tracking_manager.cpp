@@ -376,6 +376,90 @@ private slots:
         QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(1));
     }
 
+    void startWhileSigningOutIsRefused_data()
+    {
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<bool>("sessionEndSent");
+        QTest::addColumn<bool>("endFails");
+        QTest::newRow("tracking; the starts while the stopped activity's end is sent") << false << false << false;
+        QTest::newRow("suspended; the starts while the server holds the session's end") << true << true << false;
+        QTest::newRow("tracking; the server fails the session's end") << false << true << true;
+    }
+
+    // The session looks signed in until the server answers its end, but a
+    // sign-out has begun: every way of starting or resuming is refused with a
+    // log line, from the request until the sign-out is over. A sign-out that
+    // failed keeps the session, and a start works again, as it does after the
+    // next sign-in.
+    void startWhileSigningOutIsRefused()
+    {
+        QFETCH(bool, suspended);
+        QFETCH(bool, sessionEndSent);
+        QFETCH(bool, endFails);
+        Session s;
+        const QString sessionRoute = QStringLiteral("/sessions/me");
+        const int heldMs = 3000;
+        s.app.server.setReply("DELETE", sessionRoute,
+                              endFails ? SScriptedReply::respond(500, "{}", {}, heldMs)
+                                       : SScriptedReply::handle(heldMs));
+        auto user = s.app.manager->user();
+        s.tracking->requestStart(s.project, QStringLiteral("Before"), true);
+        const int before = s.tracking->activityId();
+        QTRY_VERIFY_WITH_TIMEOUT(serverActivity(s.app, s.activities.get(), before), 20000);
+        if (suspended)
+            s.tracking->suspend();
+        QSignalSpy sessionEnded(user.get(), &CUser::signedOff);
+
+        user->logout();
+        if (sessionEndSent)
+            QVERIFY(s.app.server.waitForRequests("DELETE", sessionRoute, 1, 20000));
+        else
+            QCOMPARE(s.app.server.requests("DELETE", sessionRoute).size(), 0);
+        QVERIFY2(user->isAuthenticated() && user->isLogoutInProgress(), "the sign-out was over before the starts");
+        QVERIFY(!s.tracking->isTracking() && !s.tracking->isSuspended());
+        TrackingRecorder rec(s.tracking.get(), s.activities.get());
+        s.tracking->resume();
+        s.tracking->requestStart(s.otherProject, QStringLiteral("In the wait"), true);
+        s.tracking->startTrackingWithLastActivity(s.project);
+        s.tracking->submitNewActivity(QStringLiteral("New in the wait"));
+        QVERIFY(!s.tracking->isTracking());
+        const QString refused = QStringLiteral("Tracking not started: the user is signing out");
+        QCOMPARE(rec.events, QStringList(3, refused));
+        QCOMPARE(rec.levelOf(refused), QxtLogger::WarningLevel);
+
+        if (endFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!user->isLogoutInProgress(), 20000);
+            QVERIFY(user->isAuthenticated());
+            QCOMPARE(sessionEnded.size(), 0);
+        } else {
+            QVERIFY(sessionEnded.wait(20000));
+        }
+        // Nothing of the wait reached the user's table or the server, which
+        // holds the one activity from before with its end.
+        QVERIFY(!s.tracking->isTracking());
+        QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(1));
+        QCOMPARE(s.app.backend->activities().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!FakeApiBackend::field(s.app.backend->activities().first().lastUpdate,
+                                                        QStringLiteral("end_time"))
+                                      .isEmpty(),
+                                 20000);
+        if (!endFails) {
+            rec.events.clear();
+            s.tracking->requestStart(s.project, QStringLiteral("Nobody's"));
+            QCOMPARE(rec.events,
+                     QStringList{QStringLiteral("Tracking not started: no user is signed in to keep the tracked time "
+                                                "for")});
+            s.app.signIn();
+        }
+
+        s.tracking->requestStart(s.otherProject, QStringLiteral("After the sign-out"), true);
+        QVERIFY(s.tracking->isTracking());
+        const int after = s.tracking->activityId();
+        s.tracking->requestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(serverActivity(s.app, s.activities.get(), after), 20000);
+        QCOMPARE(s.app.backend->activities().size(), 2);
+    }
+
     // The wall clock jumps while tracking (set by hand, a time server's
     // correction): the running activity ends at its start plus the time
     // tracked, and tracking goes on in a new activity from the new wall time;
