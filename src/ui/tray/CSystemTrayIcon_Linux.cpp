@@ -4,6 +4,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "ui/tray/CSystemTrayIcon_Linux.h"
+#include "ui/tray/PanelLoss.h"
 
 #include "core/logging/Log.h"
 #include "core/projects/CAbstractProjectList.h"
@@ -191,6 +192,7 @@ void CSystemTrayIcon_Linux::show()
         return;
     m_showCalled = true;
     if (initGtkWithoutOpenGl()) {
+        PN::Tray::outlivePanelLoss();
         buildMenu();
         createIndicator();
     } else {

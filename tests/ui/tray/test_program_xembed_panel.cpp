@@ -1,0 +1,329 @@
+// The real program on a desktop whose panel has only an XEmbed tray (tint2,
+// the same kind as trayer, i3bar or polybar): with no status-notifier host the
+// tray icon is the indicator's status-icon fallback, docked in the panel. The
+// panel is killed while the program tracks, as a panel that crashes: the
+// program goes on tracking, the icon docks in the next panel, and its menu
+// stops the activity, whose end is stored and sent. Runs on an X server of its
+// own: a panel on a shared display would take other tests' tray icons.
+#include "support/CPrivateXServer.h"
+#include "support/CProgramRunner.h"
+#include "support/FakeApiBackend.h"
+#include "support/FakeApiServer.h"
+#include "support/SignedInStart.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace PN::Test;
+
+namespace {
+
+const QString ProjectName = QStringLiteral("Apollo");
+const QString Email = QStringLiteral("panel@example.org");
+const QByteArray XErrorLogged = QByteArrayLiteral("X error on the tray icon's display: ");
+
+// A panel with a tray and nothing else, at the screen's bottom.
+const QByteArray PanelConfig = QByteArrayLiteral("panel_items = S\n"
+                                                 "panel_size = 100% 32\n"
+                                                 "panel_position = bottom center horizontal\n"
+                                                 "systray_padding = 2 2 4\n"
+                                                 "systray_icon_size = 24\n");
+
+QString runOn(const CPrivateXServer& display, const QString& program, const QStringList& arguments, bool* ok = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.display());
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (ok)
+        *ok = ended;
+    return ended ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+}
+
+QStringList windowIds(const QString& xdotoolOutput)
+{
+    return xdotoolOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A tint2 of the test's own on the test's display.
+class Panel
+{
+public:
+    Panel(const CPrivateXServer& display, const QString& configFile)
+        : m_display(display)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display.display());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("tint2"), {QStringLiteral("-c"), configFile});
+    }
+    ~Panel()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // The panel's window once it shows (tint2 sets no process id on it, and
+    // no other panel runs on this display); empty if it does not come.
+    QString waitForWindow()
+    {
+        QString window;
+        const bool shown = QTest::qWaitFor([&] {
+            QString found;
+            m_display.xdotool({QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("tint2")},
+                              &found);
+            window = windowIds(found).value(0);
+            return !window.isEmpty() || m_process.state() == QProcess::NotRunning;
+        }, 30000);
+        return shown ? window : QString();
+    }
+
+    bool crash()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    const CPrivateXServer& m_display;
+    QProcess m_process;
+};
+
+struct SStoredRow
+{
+    int rows = 0;
+    qint64 start = 0;
+    qint64 end = 0;
+    bool active = true;
+};
+
+} // namespace
+
+class TestProgramXEmbedPanel : public QObject
+{
+    Q_OBJECT
+
+    FakeApiServer m_server;
+    std::unique_ptr<FakeApiBackend> m_backend;
+    CPrivateXServer m_display;
+    QTemporaryDir m_configDir;
+    QString m_panelConfig;
+    int m_projectId = 0;
+
+    // A window of the program embedded in the panel: the status icon.
+    QString iconIn(const QString& panelWindow, qint64 pid) const
+    {
+        bool ok = false;
+        const QString tree = runOn(m_display, QStringLiteral("xwininfo"),
+                                   {QStringLiteral("-tree"), QStringLiteral("-id"), panelWindow}, &ok);
+        QString programWindows;
+        if (!ok || !m_display.xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)},
+                                      &programWindows))
+            return {};
+        for (const QString& window : windowIds(programWindows))
+            if (tree.contains(QStringLiteral("0x%1 ").arg(window.toULongLong(), 0, 16)))
+                return window;
+        return {};
+    }
+
+    QString waitForIcon(const QString& panelWindow, qint64 pid) const
+    {
+        QString icon;
+        const bool docked = QTest::qWaitFor([&] { return !(icon = iconIn(panelWindow, pid)).isEmpty(); }, 60000);
+        return docked ? icon : QString();
+    }
+
+    // Clicks the icon and, once its menu shows, takes its first entry: the
+    // project, which starts tracking, or stops it while it is tracked.
+    bool chooseFirstEntry(const QString& panelWindow, const QString& icon, qint64 pid) const
+    {
+        QString before;
+        const QStringList visible{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                  QString::number(pid)};
+        // No window manager keeps the panel above the program's windows.
+        if (!m_display.xdotool({QStringLiteral("windowraise"), panelWindow})
+            || !m_display.xdotool(visible, &before)
+            || !m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("12"),
+                                   QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("1")}))
+            return false;
+        const bool menuShown = QTest::qWaitFor([&] {
+            QString now;
+            m_display.xdotool(visible, &now);
+            for (const QString& window : windowIds(now))
+                if (!windowIds(before).contains(window))
+                    return true;
+            return false;
+        }, 30000);
+        return menuShown
+            && m_display.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    }
+
+    // The end the server holds for the project's one activity; invalid while
+    // it has none (or no activity).
+    QDateTime serverEnd(int* activities = nullptr) const
+    {
+        QDateTime end;
+        int count = 0;
+        for (const SFakeActivity& activity : m_backend->activities()) {
+            if (activity.projectId != m_projectId)
+                continue;
+            ++count;
+            end = QDateTime::fromString(FakeApiBackend::field(activity.lastUpdate, QStringLiteral("end_time")),
+                                        Qt::ISODate);
+        }
+        if (activities)
+            *activities = count;
+        return end;
+    }
+
+    SStoredRow storedRow(const CProgramRunner& runner) const
+    {
+        SStoredRow row;
+        const QString connection = QStringLiteral("xembed-panel");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(runner.dataDir() + QStringLiteral("/Pendulo/Pendulo.db"));
+            QSqlQuery query(db);
+            if (db.open()
+                && query.exec(QStringLiteral("SELECT startTime, endTime, active FROM \"%1_activity\" WHERE projectId = %2")
+                                  .arg(Email)
+                                  .arg(m_projectId))) {
+                while (query.next()) {
+                    ++row.rows;
+                    row.start = query.value(0).toLongLong();
+                    row.end = query.value(1).toLongLong();
+                    row.active = query.value(2).toBool();
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return row;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_backend = std::make_unique<FakeApiBackend>(&m_server);
+        QVERIFY(m_display.start());
+        // tint2 shows once a window manager has said how many desktops there
+        // are; none runs here, so the root window says it.
+        bool ok = false;
+        runOn(m_display, QStringLiteral("xprop"),
+              {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS"),
+               QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS"),
+               QStringLiteral("1")},
+              &ok);
+        QVERIFY(ok);
+        QVERIFY(m_configDir.isValid());
+        m_panelConfig = m_configDir.filePath(QStringLiteral("tint2rc"));
+        QFile config(m_panelConfig);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        QVERIFY(config.write(PanelConfig) == PanelConfig.size());
+    }
+
+    void panelKilledWhileTracking()
+    {
+        const int userId = m_backend->addUser(Email, QStringLiteral("pw-1"));
+        m_projectId = m_backend->addProject(ProjectName, userId);
+        CProgramRunner runner;
+        rememberSignIn(runner, m_backend->issueToken(userId), false);
+        runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
+        runner.setEnvironment(QStringLiteral("PN_DISABLE_BREAKPAD"), QStringLiteral("1"));
+        runner.setEnvironment(QStringLiteral("PN_DISABLE_SENDING_SETTINGS"), QStringLiteral("1"));
+        runner.setEnvironment(QStringLiteral("DISPLAY"), m_display.display());
+
+        auto panel = std::make_unique<Panel>(m_display, m_panelConfig);
+        QString panelWindow = panel->waitForWindow();
+        QVERIFY2(!panelWindow.isEmpty(), "the panel did not show");
+        QVERIFY(runner.start({}));
+        QVERIFY(runner.waitForLog("Logged in, about to show main window", 60000));
+        const qint64 pid = runner.processId();
+
+        // The menu of the icon in the panel starts tracking.
+        QString icon = waitForIcon(panelWindow, pid);
+        QVERIFY2(!icon.isEmpty(), "the icon did not dock in the panel");
+        QVERIFY(chooseFirstEntry(panelWindow, icon, pid));
+        QVERIFY(runner.waitForLog(QStringLiteral("Tracking started (project id: %1)").arg(m_projectId).toUtf8(), 30000));
+        int activities = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            serverEnd(&activities);
+            return activities == 1;
+        }, 30000));
+
+        // The panel crashes. The program goes on, tracking.
+        QVERIFY(panel->crash());
+        if (QTest::qWaitFor([&] { return runner.process()->state() == QProcess::NotRunning; }, 8000)) {
+            const SProgramResult result = runner.finish();
+            QFAIL(qPrintable(QStringLiteral("the program ended with the panel (exit code %1):\n%2")
+                                 .arg(result.exitCode)
+                                 .arg(QString::fromUtf8(result.standardError.right(3000)))));
+        }
+        const QByteArray stopped = QStringLiteral("Tracking stopped (project id: %1)").arg(m_projectId).toUtf8();
+        QFile log(runner.logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logAfterCrash = log.readAll();
+        log.close();
+        QVERIFY(!logAfterCrash.contains(stopped));
+        QVERIFY(!serverEnd(&activities).isValid());
+        QCOMPARE(activities, 1);
+
+        // A new panel: the icon docks in it, and its menu stops tracking.
+        panel = std::make_unique<Panel>(m_display, m_panelConfig);
+        panelWindow = panel->waitForWindow();
+        QVERIFY2(!panelWindow.isEmpty(), "the second panel did not show");
+        icon = waitForIcon(panelWindow, pid);
+        QVERIFY2(!icon.isEmpty(), "the icon did not dock in the new panel");
+        QVERIFY(chooseFirstEntry(panelWindow, icon, pid));
+        QVERIFY(runner.waitForLog(stopped, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return serverEnd().isValid(); }, 30000));
+
+        runner.sendSignal(SIGTERM);
+        const SProgramResult result = runner.finish(30000);
+        QVERIFY2(result.finished && !result.crashed, result.standardError.right(3000).constData());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(!result.standardError.contains("X Window System error"), result.standardError.right(3000).constData());
+
+        // The errors of the panel's loss are logged, each kind once.
+        QByteArrayList errorLines;
+        for (const QByteArray& line : result.logText.split('\n')) {
+            const qsizetype at = line.indexOf(XErrorLogged);
+            if (at >= 0)
+                errorLines.append(line.mid(at));
+        }
+        qInfo("%s", errorLines.join('\n').constData());
+        QVERIFY(!errorLines.isEmpty());
+        for (const QByteArray& line : errorLines)
+            QCOMPARE(errorLines.count(line), 1);
+        QVERIFY(result.logText.contains("the icon docks again in the next panel"));
+
+        // The activity ran through the panel's loss and ended at the stop: the
+        // local row and the server agree on its end (the server has seconds).
+        const SStoredRow row = storedRow(runner);
+        QCOMPARE(row.rows, 1);
+        QVERIFY(!row.active);
+        QVERIFY2(row.end - row.start >= 8000, qPrintable(QString::number(row.end - row.start)));
+        QVERIFY2(qAbs(serverEnd().toMSecsSinceEpoch() - row.end) <= 1500, qPrintable(serverEnd().toString(Qt::ISODate)));
+        QVERIFY(serverEnd(&activities).isValid());
+        QCOMPARE(activities, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramXEmbedPanel)
+#include "test_program_xembed_panel.moc"
