@@ -342,7 +342,8 @@ private slots:
                  "the click on the project came only after the sign-out's wait");
         const qsizetype created =
             program.server.requests("POST", QStringLiteral("/projects/:project_id/activities")).size();
-        qInfo("A start while the sign-out waits: tracking %s, %lld activity created on the server",
+        qInfo("A start %lld ms before the sign-out completed: tracking %s, %lld activity created on the server",
+              loggedAt(log, startClick).msecsTo(loggedAt(log, "Logged out successfully")),
               log.contains("Tracking started") ? "started" : "not started", created);
         QVERIFY2(!log.contains("Tracking started"), "tracking started while the sign-out waited");
         QVERIFY(log.contains("Tracking not started: the user is signing out"));
