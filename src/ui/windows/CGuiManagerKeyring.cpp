@@ -10,6 +10,7 @@
 #include "core/user/CUser.h"
 #include "ui/windows/CAbstractWindow.h"
 #include "ui/windows/login_dialog/CLoginDialog.h"
+#include "ui/windows/login_dialog/COfflineLoginDialog.h"
 #include "ui/windows/main_window/CAbstractMainWindowView.h"
 
 using namespace PN::Core::Settings;
@@ -72,21 +73,31 @@ void CGuiManager::showKeyringNotice(WindowType type, const QString& text)
 {
     m_keyringNoticeWindow = type;
     m_keyringNotice = text;
+    m_keyringNoticeShownIn.clear();
     if (CAbstractWindow* window = m_windowManager->window(type); window && m_windowManager->isWindowVisible(type))
         showPendingKeyringNotice(*window);
 }
 
 void CGuiManager::showPendingKeyringNotice(CAbstractWindow& window)
 {
-    if (m_keyringNoticeWindow == WindowType::None || window.windowType() != m_keyringNoticeWindow)
+    if (m_keyringNoticeWindow == WindowType::None || window.windowType() != m_keyringNoticeWindow
+        || m_keyringNoticeShownIn == window.widget())
         return;
     if (auto* login = dynamic_cast<CLoginDialog*>(&window))
         login->showNotice(m_keyringNotice);
+    else if (auto* offline = dynamic_cast<COfflineLoginDialog*>(&window))
+        offline->showNotice(m_keyringNotice);
     else if (auto* main = dynamic_cast<CAbstractMainWindowView*>(&window))
         main->showErrorNotification(m_keyringNotice);
     else
         return;
     logInfo(QStringLiteral("Told the user: \"%1\"").arg(m_keyringNotice));
+    if (m_keyringNoticeWindow == WindowType::Login) {
+        // The user may not have read it yet: the server's coming or going
+        // replaces this window within a moment.
+        m_keyringNoticeShownIn = window.widget();
+        return;
+    }
     m_keyringNoticeWindow = WindowType::None;
     m_keyringNotice.clear();
 }

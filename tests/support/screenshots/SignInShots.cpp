@@ -183,6 +183,11 @@ QList<SWindowShot> rememberedSignInShots()
              showStrip(w, QStringLiteral("The password does not match the last online sign-in of margaret@example.org."),
                        true);
          }},
+        // The keyring's notice of a start while the server is away.
+        {QStringLiteral("offline_login_dialog_keyring"), offlineDialog, [](QWidget* w) {
+             showOffline(w);
+             showStrip(w, QStringLiteral("No keyring answered, so the remembered sign-in was not used."), true);
+         }},
         // The address shown is the last one remembered.
         {QStringLiteral("login_dialog_relogin_connection"), [] { return reloginDialog(1); }, {}},
         {QStringLiteral("login_dialog_relogin_expired"), [] { return reloginDialog(2); }, {}},

@@ -188,6 +188,12 @@ QString COfflineLoginDialog::chosenEmail() const
     return m_emails->currentText();
 }
 
+void COfflineLoginDialog::showNotice(const QString& text)
+{
+    m_notificationPanel->showError(text, 10000);
+    m_notificationPanel->raise();
+}
+
 void COfflineLoginDialog::chooseEmail(const QString& email)
 {
     if (m_emails->comboBox() && m_emails->comboBox()->findText(email) >= 0)

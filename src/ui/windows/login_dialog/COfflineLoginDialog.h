@@ -34,6 +34,8 @@ public:
     QString chosenEmail() const;
     // Only addresses that signed in here before can be chosen.
     void chooseEmail(const QString& email);
+    // A notice about the sign-in that is not a refusal here (the keyring's).
+    void showNotice(const QString& text);
 
 private:
     void refresh();
