@@ -67,7 +67,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display.display());
         m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(QStringLiteral("tint2"), {QStringLiteral("-c"), configFile});
     }
@@ -149,28 +149,35 @@ class TestProgramXEmbedPanel : public QObject
         return docked ? icon : QString();
     }
 
+    // A shown window of the program that is a menu.
+    bool menuShown(qint64 pid) const
+    {
+        QString shown;
+        m_display.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(pid)},
+                          &shown);
+        for (const QString& window : windowIds(shown)) {
+            const QString type = runOn(m_display, QStringLiteral("xprop"),
+                                       {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+            if (type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")))
+                return true;
+        }
+        return false;
+    }
+
     // Clicks the icon and, once its menu shows, takes its first entry: the
     // project, which starts tracking, or stops it while it is tracked.
     bool chooseFirstEntry(const QString& panelWindow, const QString& icon, qint64 pid) const
     {
-        QString before;
-        const QStringList visible{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                  QString::number(pid)};
+        if (menuShown(pid)) {
+            qWarning("a menu of the program was open before the click");
+            return false;
+        }
         // No window manager keeps the panel above the program's windows.
-        if (!m_display.xdotool({QStringLiteral("windowraise"), panelWindow})
-            || !m_display.xdotool(visible, &before)
-            || !m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("12"),
-                                   QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("1")}))
-            return false;
-        const bool menuShown = QTest::qWaitFor([&] {
-            QString now;
-            m_display.xdotool(visible, &now);
-            for (const QString& window : windowIds(now))
-                if (!windowIds(before).contains(window))
-                    return true;
-            return false;
-        }, 30000);
-        return menuShown
+        return m_display.xdotool({QStringLiteral("windowraise"), panelWindow})
+            && m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("12"),
+                                  QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("1")})
+            && QTest::qWaitFor([&] { return menuShown(pid); }, 30000)
             && m_display.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
     }
 

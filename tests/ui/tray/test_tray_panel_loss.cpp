@@ -85,11 +85,11 @@ private slots:
         QVERIFY(mapped.first().contains(QStringLiteral("the program goes on")));
         QCOMPARE(log.levelOf(mapped.first()), QxtLogger::WarningLevel);
 
-        // The same kinds again: nothing more is logged.
+        // The same kinds again: nothing more comes in a while.
         mapGone(2);
         XUnmapWindow(m_xdisplay, m_gone);
         XSync(m_xdisplay, 0);
-        QTest::qWait(300);
+        QTest::qWait(500);
         QCOMPARE(errorEntries(log, MapWindow).size(), 1);
         QCOMPARE(errorEntries(log, UnmapWindow).size(), 1);
     }
