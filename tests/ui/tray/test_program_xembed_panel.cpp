@@ -1,10 +1,11 @@
 // The real program on a desktop whose panel has only an XEmbed tray (tint2,
 // the same kind as trayer, i3bar or polybar): with no status-notifier host the
 // tray icon is the indicator's status-icon fallback, docked in the panel. The
-// panel is killed while the program tracks, as a panel that crashes: the
-// program goes on tracking, the icon docks in the next panel, and its menu
-// stops the activity, whose end is stored and sent. Runs on an X server of its
-// own: a panel on a shared display would take other tests' tray icons.
+// panel is killed while the program tracks, as a panel that crashes, or ends
+// in order: the program goes on tracking, the icon docks in the next panel,
+// and its menu stops the activity, whose end is stored and sent. Runs on an X
+// server of its own: a panel on a shared display would take other tests' tray
+// icons.
 #include "support/CPrivateXServer.h"
 #include "support/CProgramRunner.h"
 #include "support/FakeApiBackend.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/types.h>
 #include <memory>
 
 using namespace PN::Test;
@@ -28,7 +30,6 @@ using namespace PN::Test;
 namespace {
 
 const QString ProjectName = QStringLiteral("Apollo");
-const QString Email = QStringLiteral("panel@example.org");
 const QByteArray XErrorLogged = QByteArrayLiteral("X error on the tray icon's display: ");
 
 // A panel with a tray and nothing else, at the screen's bottom.
@@ -94,10 +95,10 @@ public:
         return shown ? window : QString();
     }
 
-    bool crash()
+    bool end(int signalNumber)
     {
-        m_process.kill();
-        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::CrashExit;
+        const qint64 pid = m_process.processId();
+        return pid > 0 && ::kill(pid_t(pid), signalNumber) == 0 && m_process.waitForFinished(20000);
     }
 
 private:
@@ -124,6 +125,7 @@ class TestProgramXEmbedPanel : public QObject
     CPrivateXServer m_display;
     QTemporaryDir m_configDir;
     QString m_panelConfig;
+    QString m_email;
     int m_projectId = 0;
 
     // A window of the program embedded in the panel: the status icon.
@@ -209,7 +211,7 @@ class TestProgramXEmbedPanel : public QObject
             QSqlQuery query(db);
             if (db.open()
                 && query.exec(QStringLiteral("SELECT startTime, endTime, active FROM \"%1_activity\" WHERE projectId = %2")
-                                  .arg(Email)
+                                  .arg(m_email)
                                   .arg(m_projectId))) {
                 while (query.next()) {
                     ++row.rows;
@@ -245,9 +247,21 @@ private slots:
         QVERIFY(config.write(PanelConfig) == PanelConfig.size());
     }
 
-    void panelKilledWhileTracking()
+    void panelEndsWhileTracking_data()
     {
-        const int userId = m_backend->addUser(Email, QStringLiteral("pw-1"));
+        QTest::addColumn<int>("signalNumber");
+        // A crash: the server destroys the panel's windows and the icon's
+        // window embedded in them; GTK meets X errors for the icon's window.
+        QTest::newRow("panel killed") << int(SIGKILL);
+        // A panel that ends in order hands the icon's window back first.
+        QTest::newRow("panel ends") << int(SIGTERM);
+    }
+
+    void panelEndsWhileTracking()
+    {
+        QFETCH(int, signalNumber);
+        m_email = QStringLiteral("panel%1@example.org").arg(signalNumber);
+        const int userId = m_backend->addUser(m_email, QStringLiteral("pw-1"));
         m_projectId = m_backend->addProject(ProjectName, userId);
         CProgramRunner runner;
         rememberSignIn(runner, m_backend->issueToken(userId), false);
@@ -274,8 +288,8 @@ private slots:
             return activities == 1;
         }, 30000));
 
-        // The panel crashes. The program goes on, tracking.
-        QVERIFY(panel->crash());
+        // The panel ends. The program goes on, tracking.
+        QVERIFY(panel->end(signalNumber));
         if (QTest::qWaitFor([&] { return runner.process()->state() == QProcess::NotRunning; }, 8000)) {
             const SProgramResult result = runner.finish();
             QFAIL(qPrintable(QStringLiteral("the program ended with the panel (exit code %1):\n%2")
@@ -307,7 +321,7 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(!result.standardError.contains("X Window System error"), result.standardError.right(3000).constData());
 
-        // The errors of the panel's loss are logged, each kind once.
+        // The errors of a crashed panel's loss are logged, each kind once.
         QByteArrayList errorLines;
         for (const QByteArray& line : result.logText.split('\n')) {
             const qsizetype at = line.indexOf(XErrorLogged);
@@ -315,10 +329,12 @@ private slots:
                 errorLines.append(line.mid(at));
         }
         qInfo("%s", errorLines.join('\n').constData());
-        QVERIFY(!errorLines.isEmpty());
         for (const QByteArray& line : errorLines)
             QCOMPARE(errorLines.count(line), 1);
-        QVERIFY(result.logText.contains("the icon docks again in the next panel"));
+        if (signalNumber == SIGKILL) {
+            QVERIFY(!errorLines.isEmpty());
+            QVERIFY(result.logText.contains("the icon docks again in the next panel"));
+        }
 
         // The activity ran through the panel's loss and ended at the stop: the
         // local row and the server agree on its end (the server has seconds).
