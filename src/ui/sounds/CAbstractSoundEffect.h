@@ -1,7 +1,7 @@
 #pragma once
 // The part of a sound effect that the audio manager uses. The program plays
-// through QSoundEffect (CQtSoundEffect); tests put a recording effect in its
-// place, since without a sound device a QSoundEffect never stops playing.
+// through the sound server (CPulseSoundEffect); tests of the play rules put a
+// recording effect in its place.
 
 class CAbstractSoundEffect
 {

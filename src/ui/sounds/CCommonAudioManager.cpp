@@ -2,14 +2,19 @@
 
 #include "core/settings/CAbstractSettingList.h"
 #include "core/settings/CSetting.h"
-#include "ui/sounds/CQtSoundEffect.h"
+#include "ui/sounds/CPulseSoundEffect.h"
 
 const QUrl CCommonAudioManager::startedSoundSource(QStringLiteral("qrc:/sounds/xylophone.wav"));
 const QUrl CCommonAudioManager::stoppedSoundSource(QStringLiteral("qrc:/sounds/wobble.wav"));
 
 CCommonAudioManager::CCommonAudioManager(const Deps& deps)
-    : CCommonAudioManager(deps, [](const QUrl& source) { return std::make_unique<CQtSoundEffect>(source); })
+    : CCommonAudioManager(deps, &CCommonAudioManager::programEffect)
 {
+}
+
+std::unique_ptr<CAbstractSoundEffect> CCommonAudioManager::programEffect(const QUrl& source)
+{
+    return std::make_unique<CPulseSoundEffect>(source);
 }
 
 CCommonAudioManager::CCommonAudioManager(const Deps& deps, const EffectFactory& makeEffect)

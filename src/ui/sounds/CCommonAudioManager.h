@@ -22,8 +22,11 @@ public:
     static const QUrl startedSoundSource;   // qrc:/sounds/xylophone.wav
     static const QUrl stoppedSoundSource;   // qrc:/sounds/wobble.wav
 
+    // The effect the program plays a sound with (CPulseSoundEffect).
+    static std::unique_ptr<CAbstractSoundEffect> programEffect(const QUrl& source);
+
     explicit CCommonAudioManager(const Deps& deps);
-    // makeEffect creates the two effects from their sources (Qt Multimedia's by default).
+    // makeEffect creates the two effects from their sources (programEffect by default).
     CCommonAudioManager(const Deps& deps, const EffectFactory& makeEffect);
     ~CCommonAudioManager() override;
 

@@ -1,13 +1,12 @@
-// The tracking sounds: the play rules over recording effects (without a sound
-// device a QSoundEffect never stops playing), and the synthesised resources
-// loaded by Qt Multimedia itself.
+// The tracking sounds: the play rules over recording effects, and the
+// synthesised resources read by the program's own effects (no sound server
+// here: test_audio_playback plays them through one).
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 #include "ui/sounds/CCommonAudioManager.h"
-#include "ui/sounds/CQtSoundEffect.h"
+#include "ui/sounds/CPulseSoundEffect.h"
 
 #include <QFile>
-#include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -165,32 +164,62 @@ private slots:
         QVERIFY2(qAbs(duration - seconds) < 0.01, qPrintable(QString::number(duration)));
     }
 
-    // Qt Multimedia decodes both resources.
-    void qtLoadsBothSounds()
+    // The program's effects read both resources.
+    void programEffectsLoadBothSounds()
     {
         for (const QUrl& source : {CCommonAudioManager::startedSoundSource, CCommonAudioManager::stoppedSoundSource}) {
-            CQtSoundEffect effect(source);
-            QTRY_COMPARE_WITH_TIMEOUT(effect.effect().status(), QSoundEffect::Ready, 10000);
+            CPulseSoundEffect effect(source);
+            QVERIFY(effect.isLoaded());
             QVERIFY(!effect.isPlaying());
         }
     }
 
-    // The program's own effects: nothing plays while sounds are off.
+    // A file that is no 16-bit PCM WAVE file is refused at once and never plays.
+    void unreadableSoundNeverPlays_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("RIFF, but no sound at all");
+        QByteArray wav;
+        QFile started(QStringLiteral(":/sounds/xylophone.wav"));
+        if (started.open(QIODevice::ReadOnly))
+            wav = started.readAll();
+        QTest::newRow("8-bit samples") << QByteArray(wav).replace(34, 1, "\x08");
+        QTest::newRow("no data chunk") << wav.left(36);
+    }
+    void unreadableSoundNeverPlays()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_dir.filePath(QStringLiteral("sound.wav"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        CPulseSoundEffect effect(QUrl::fromLocalFile(path));
+        QVERIFY(!effect.isLoaded());
+        effect.play();
+        QVERIFY(!effect.isPlaying());
+    }
+
+    // The program's own effects: nothing plays while sounds are off. With no
+    // sound server the play ends at once, and the next one tries again.
     void realEffectsFollowTheSetting()
     {
-        CQtSoundEffect* started = nullptr;
+        CAbstractSoundEffect* started = nullptr;
         CCommonAudioManager manager(CCommonAudioManager::Deps(m_settings), [&](const QUrl& source) {
-            auto effect = std::make_unique<CQtSoundEffect>(source);
+            auto effect = CCommonAudioManager::programEffect(source);
             if (source == CCommonAudioManager::startedSoundSource) started = effect.get();
             return effect;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(started->effect().status(), QSoundEffect::Ready, 10000);
         setSounds(false);
         manager.playTrackingStartedSound();
         QVERIFY(!started->isPlaying());
         setSounds(true);
         manager.playTrackingStartedSound();
-        QTRY_VERIFY_WITH_TIMEOUT(started->isPlaying(), 10000);
+        QVERIFY(started->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!started->isPlaying(), 20000);
+        manager.playTrackingStartedSound();
+        QVERIFY(started->isPlaying());
     }
 };
 
