@@ -1,9 +1,10 @@
 // The real program with the desktop's real keyring when the keyring has to ask
 // the user: locked at the start, no keyring yet, a prompt answered late or
-// refused. The user's answer is waited for as long as it takes (a call
-// cancelled under a prompt dismisses it, which makes gnome-keyring abort), a
-// remembered session in a locked keyring is found, and a session the keyring
-// did not take is told to the user.
+// refused, a daemon restarted under the program before a sign-out. The user's
+// answer is waited for as long as it takes (a call cancelled under a prompt
+// dismisses it, which makes gnome-keyring abort), a remembered session in a
+// locked keyring is found, a session the keyring did not take is told to the
+// user, and a signed-out session is never signed in again by a later start.
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 #include "core/settings/SettingIds.h"
@@ -12,6 +13,7 @@
 #include "support/FakeApiBackend.h"
 #include "support/FakeApiServer.h"
 #include "support/ProgramWindows.h"
+#include "support/SignOutClick.h"
 #include "support/SignedInStart.h"
 
 #include <QDir>
@@ -51,6 +53,9 @@ private slots:
     void noKeyringAnsweredLate();
     void promptRefusedAtSignIn_data();
     void promptRefusedAtSignIn();
+    void signInAgainAfterKeyringRestart();
+    void signOutOfflineAfterKeyringRestart_data();
+    void signOutOfflineAfterKeyringRestart();
 
 private:
     QByteArray logText() const
@@ -69,6 +74,18 @@ private:
     // Empty when no prompt came for ms while the daemon ran; else what was seen.
     QString noPromptFor(int ms) const;
     void quitProgram();
+    // Signed in by typing with the keyring unlocked, the session's token
+    // stored; the daemon then restarted (its keyring locked) under the
+    // program, and the main window's sign-out clicked. Returns the token.
+    QString signOutAfterKeyringRestart(bool serverAnswers);
+    // The token of the user's latest session at the server.
+    QString latestToken() const
+    {
+        const QStringList tokens = m_backend->users().value(m_userId).tokens;
+        return tokens.isEmpty() ? QString() : tokens.last();
+    }
+    // Starts the program again, its log of the run before kept aside.
+    void startAgain();
 
     std::unique_ptr<FakeApiServer> m_server;
     std::unique_ptr<FakeApiBackend> m_backend;
@@ -344,6 +361,151 @@ void TestProgramPromptingKeyring::promptRefusedAtSignIn()
     // The program works on: the main window's project list came.
     QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 1000));
     quitProgram();
+    QVERIFY(!m_keyring->hasCrashed());
+}
+
+QString TestProgramPromptingKeyring::signOutAfterKeyringRestart(bool serverAnswers)
+{
+    QString token;
+    [&] {
+        QVERIFY(m_keyring->startUnlocked(kKeyringPassword));
+        signInByTyping();
+        if (QTest::currentTestFailed())
+            return;
+        token = latestToken();
+        QVERIFY(!token.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto items = m_keyring->items(kRememberedToken);
+            return items.size() == 1 && items.first().secret == token;
+        }, 30000));
+        QVERIFY(m_keyring->restart());
+        QVERIFY(!m_keyring->items(kRememberedToken).first().secret);
+
+        const QByteArray signedOut = serverAnswers ? "Logged out successfully" : "Offline log out executed";
+        if (!serverAnswers) {
+            // Nothing reaches the server: the token stays valid there.
+            m_server->setReply("*", QStringLiteral("/*"), SScriptedReply::dropConnection());
+            QVERIFY(m_runner->waitForLog("Application is offline", 60000));
+        }
+        const SProgramWindow mainWindow = ProgramWindows(m_runner->processId()).waitFor(MainWindowSize);
+        QVERIFY2(mainWindow.isValid(), "the main window is not shown");
+        clickSignOut(mainWindow);
+        QVERIFY(m_runner->waitForLog(signedOut, 30000));
+        QVERIFY(m_runner->waitForLog("Showing login dialog after logout", 30000));
+        // The restarted daemon is asked to remove the session's token, and
+        // asks to be unlocked first.
+        QVERIFY(m_keyring->waitForPrompt(EPrompt::Unlock, 30000));
+    }();
+    return token;
+}
+
+void TestProgramPromptingKeyring::startAgain()
+{
+    const QString log = m_runner->logFilePath();
+    QFile::remove(log + QStringLiteral(".before"));
+    QVERIFY(QFile::rename(log, log + QStringLiteral(".before")));
+    QVERIFY(m_runner->start({}));
+}
+
+namespace {
+QString tokenOf(const SRecordedRequest& request)
+{
+    return request.query.queryItemValue(QStringLiteral("access_token"));
+}
+} // namespace
+
+// The keyring daemon restarted while the user was signed in: the sign-out
+// takes the old token out of the restarted daemon once it is unlocked, the
+// next sign-in's token goes there, and the next start signs in with it.
+void TestProgramPromptingKeyring::signInAgainAfterKeyringRestart()
+{
+    const QString oldToken = signOutAfterKeyringRestart(true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_keyring->answerUnlock(kKeyringPassword));
+    QVERIFY(QTest::qWaitFor([&] { return m_keyring->items(kRememberedToken).isEmpty(); }, 30000));
+
+    // The login dialog still holds the address: Return moves on to the password.
+    const SProgramWindow login = ProgramWindows(m_runner->processId()).waitAndFocus(LoginDialogSize);
+    QVERIFY(login.isValid());
+    ProgramWindows::keys({QStringLiteral("Return")});
+    QVERIFY(ProgramWindows::typeAndReturn(login, kPassword));
+    QVERIFY(QTest::qWaitFor([&] { return logText().count("Logged in, about to show main window") == 2; }, 30000));
+    const QString newToken = latestToken();
+    QVERIFY(newToken != oldToken);
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto items = m_keyring->items(kRememberedToken);
+        return items.size() == 1 && items.first().secret == newToken;
+    }, 30000));
+    const QByteArray log = logText();
+    QVERIFY2(!log.contains("The desktop secret store is not available") && !log.contains("Told the user"),
+             log.constData());
+    quitProgram();
+    if (QTest::currentTestFailed())
+        return;
+
+    m_server->clearRequests();
+    startAgain();
+    QVERIFY(m_runner->waitForLog("Logging in automatically using saved credentials", 30000));
+    QVERIFY(m_runner->waitForLog("Logged in, about to show main window", 30000));
+    QVERIFY(m_server->requests("POST", QStringLiteral("/sessions")).isEmpty());
+    const QList<SRecordedRequest> checks = m_server->requests("GET", QStringLiteral("/users/me"));
+    QVERIFY(!checks.isEmpty());
+    QCOMPARE(tokenOf(checks.first()), newToken);
+    quitProgram();
+    QVERIFY(!m_keyring->hasCrashed());
+}
+
+void TestProgramPromptingKeyring::signOutOfflineAfterKeyringRestart_data()
+{
+    QTest::addColumn<bool>("unlock");
+    QTest::newRow("unlocked") << true;
+    QTest::newRow("unlock refused") << false;
+}
+
+// The keyring daemon restarted while the user was signed in, and the sign-out
+// made while the server cannot be reached (so the session's token stays valid
+// there): whatever the user answers the keyring, the next start, with the
+// keyring unlocked and the server back, does not sign that session in. When
+// the token could not be removed, the user is told.
+void TestProgramPromptingKeyring::signOutOfflineAfterKeyringRestart()
+{
+    QFETCH(bool, unlock);
+    const QString oldToken = signOutAfterKeyringRestart(false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(unlock ? m_keyring->answerUnlock(kKeyringPassword) : m_keyring->cancelPrompt());
+    bool told = false;
+    if (unlock) {
+        QVERIFY(QTest::qWaitFor([&] { return m_keyring->items(kRememberedToken).isEmpty(); }, 30000));
+    } else {
+        // Said at once, in the sign-in window of a user without the server.
+        told = m_runner->waitForLog(
+            "Told the user: \"The keyring could not forget your sign-in, so Remember Me was turned off.\"", 30000);
+        QCOMPARE(m_keyring->items(kRememberedToken).size(), 1);
+    }
+    quitProgram();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The next session of the desktop: its keyring unlocked, the server there.
+    QVERIFY(m_keyring->stop());
+    QVERIFY(m_keyring->startUnlocked(kKeyringPassword));
+    m_server->clearAllReplies();
+    m_server->clearRequests();
+    startAgain();
+    QVERIFY(m_runner->waitForLog("Showing login dialog", 30000));
+    QVERIFY(m_server->waitForRequests("GET", QStringLiteral("/ping"), 1, 60000));
+    // Waited for on purpose: a remembered token is tried as soon as the
+    // keyring answers, within a second or two of the start.
+    QVERIFY2(!m_runner->waitForLog("Logging in automatically", 10000), "the signed-out session was signed in");
+    quitProgram();
+    for (const SRecordedRequest& check : m_server->requests("GET", QStringLiteral("/users/me")))
+        QVERIFY(tokenOf(check) != oldToken);
+    QVERIFY2(unlock || told, "the user was not told that the sign-out's token stayed in the keyring");
+    // Remember Me stays the user's choice where the token went.
+    QSettings settings(m_runner->configDir() + QStringLiteral("/Pendulo/settings.ini"), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("remember-me")).toBool(), unlock);
     QVERIFY(!m_keyring->hasCrashed());
 }
 

@@ -111,7 +111,9 @@ void CSecretSetting::writeToStore(std::function<void(CAbstractSecretStore::Outco
         } else {
             m_notTakenValue = value;
             m_notTakenOutcome = outcome;
-            if (!value.isEmpty())
+            if (value.isEmpty())
+                emit notRemoved(outcome);
+            else
                 emit notStored(outcome);
         }
         done(outcome);

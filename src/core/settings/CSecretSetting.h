@@ -36,10 +36,15 @@ public:
     bool hadLegacyValue() const { return m_hadLegacyValue; }
     // What the store said when it was read (Unavailable until it answered).
     CAbstractSecretStore::Status readStatus() const { return m_readStatus; }
+    // Whether the store may hold a value that this setting no longer holds:
+    // what it holds is unknown, or a value that a write did not replace.
+    bool mayHoldOtherValue() const { return !m_storeKnown || !m_storeValue.isEmpty(); }
 
 signals:
-    // A value was not taken by the store (an empty one: not removed).
+    // A value was not taken by the store.
     void notStored(CAbstractSecretStore::Outcome outcome);
+    // The store was asked to remove the entry (an empty value) and did not.
+    void notRemoved(CAbstractSecretStore::Outcome outcome);
 
 private:
     // done(Done) once the store holds the current value.

@@ -4,6 +4,7 @@
 #include "core/settings/CSecretServiceStore.h"
 #include "core/settings/CSecretSetting.h"
 #include "core/settings/CSecretStoreThread.h"
+#include "core/settings/SecretOutcomeText.h"
 #include "core/settings/SettingBounds.h"
 #include "core/settings/SettingCores.h"
 
@@ -64,7 +65,17 @@ void CSettingList::createSettings()
         if (isSecret(id)) {
             auto* secret = new CSecretSetting(core, m_secretStore, secretLabel(id));
             connect(secret, &CSecretSetting::notStored, this,
-                    [this, id](CAbstractSecretStore::Outcome outcome) { emit secretNotStored(id, outcome); });
+                    [this, id, secret](CAbstractSecretStore::Outcome outcome) {
+                        emit secretNotStored(id, outcome);
+                        if (id == RememberedAccessToken && secret->mayHoldOtherValue())
+                            keepRememberedTokenUnused(outcome);
+                    });
+            if (id == RememberedAccessToken) {
+                connect(secret, &CSecretSetting::notRemoved, this, [this](CAbstractSecretStore::Outcome outcome) {
+                    if (keepRememberedTokenUnused(outcome))
+                        emit rememberedSignInNotForgotten(outcome);
+                });
+            }
             setting = secret;
         } else {
             setting = new CSetting(core);
@@ -73,6 +84,21 @@ void CSettingList::createSettings()
         connect(setting, &CSetting::changed, this,
                 [this, setting](const QVariant& value) { onSettingChanged(setting, value); });
     }
+}
+
+bool CSettingList::keepRememberedTokenUnused(CAbstractSecretStore::Outcome outcome)
+{
+    // The store may still hold the token of a session that was signed out or
+    // replaced: a start signs in with a remembered token only under Remember
+    // Me, so that no later start signs that session in by itself.
+    CSetting* rememberMe = setting(RememberMe);
+    if (!rememberMe->value().toBool())
+        return false;
+    logWarning(QStringLiteral("The secret store may still hold an earlier remembered access token (%1): Remember Me "
+                              "is turned off, so that no later start uses it")
+                   .arg(secretOutcomeText(outcome)));
+    rememberMe->setValue(false);
+    return true;
 }
 
 CSetting* CSettingList::setting(Id id) const

@@ -6,7 +6,9 @@
 // password) live in the desktop secret store; they are read by loadSecrets,
 // which main calls once the application object exists, and secretsLoaded
 // announces them. The secret store answers on its own thread: at release the
-// list gives its writes a bounded time.
+// list gives its writes a bounded time. A write of the remembered access token
+// that the store did not take, while the store may still hold another token,
+// turns Remember Me off: a start uses a remembered token only under it.
 #include "core/settings/CAbstractSettingList.h"
 
 #include <QMap>
@@ -67,6 +69,9 @@ private:
     void keepDamagedFile();
     void warnAtLoad(const QString& text);
     void onSecretsAnswered();
+    // Turns Remember Me off when the secret store did not take a write of the
+    // remembered access token; true when it was on.
+    bool keepRememberedTokenUnused(CAbstractSecretStore::Outcome outcome);
 
     QString m_filePath;
     std::shared_ptr<CSecretStoreThread> m_secretStore;

@@ -43,6 +43,14 @@ void CGuiManager::onSecretNotStored(Id id, CAbstractSecretStore::Outcome outcome
     showKeyringNotice(WindowType::MainWindow, text);
 }
 
+void CGuiManager::onRememberedSignInNotForgotten()
+{
+    // Said where the user is now: the login dialog after a sign-out, or the
+    // main window of a session opened while the store was still asked.
+    showKeyringNotice(m_deps.get<CUser>()->isAuthenticated() ? WindowType::MainWindow : WindowType::Login,
+                      tr("The keyring could not forget your sign-in, so Remember Me was turned off."));
+}
+
 bool CGuiManager::tellRememberedSignInNotRead(const QString& email)
 {
     const CAbstractSecretStore::Status status =

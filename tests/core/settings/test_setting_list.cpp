@@ -4,6 +4,7 @@
 
 #include "core/common/Helpers.h"
 #include "core/settings/CSecretServiceStore.h"
+#include "core/settings/CSecretStoreThread.h"
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 #include "core/settings/SettingCores.h"
@@ -37,6 +38,24 @@ STrackingRequirements requirements(bool enforced, bool screenshots, int interval
     req.mouse = mouse;
     return req;
 }
+
+// A keyring that gives what it held at the start and takes no write: the
+// user refuses each prompt to unlock it.
+class CRefusingWritesStore : public CAbstractSecretStore
+{
+public:
+    explicit CRefusingWritesStore(const QString& heldToken) : m_heldToken(heldToken) {}
+    SLookup lookup(const QString& name) override
+    {
+        return name == tokenKey && !m_heldToken.isEmpty() ? SLookup{Status::Found, m_heldToken}
+                                                          : SLookup{Status::NotFound, {}};
+    }
+    Outcome store(const QString&, const QString&, const QString&) override { return Outcome::Refused; }
+    Outcome remove(const QString&) override { return Outcome::Refused; }
+
+private:
+    const QString m_heldToken;
+};
 
 } // namespace
 
@@ -312,6 +331,41 @@ private slots:
         list.setting(RememberedAccessToken)->setValue(QString());
         QTRY_VERIFY(!lookupSecret(tokenKey).exists);
         QVERIFY(lookupSecret(passwordKey).exists);
+    }
+
+    void rememberedTokenLeftInTheStore_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("rememberMe");
+        QTest::newRow("removal refused") << QStringLiteral("old") << QString() << false;
+        QTest::newRow("replacement refused") << QStringLiteral("old") << QStringLiteral("new") << false;
+        QTest::newRow("first token refused") << QString() << QStringLiteral("new") << true;
+    }
+
+    // A write of the remembered token that the store did not take while it
+    // still holds another token: Remember Me goes off (and stays off in the
+    // file), so no later start signs in with that token. Nothing is left when
+    // the store held none.
+    void rememberedTokenLeftInTheStore()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, written);
+        QFETCH(bool, rememberMe);
+        {
+            CSettingList list(m_path, std::make_shared<CRefusingWritesStore>(held));
+            QVERIFY(PN::Test::loadSecretsAndWait(list));
+            QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), held);
+            list.setting(RememberMe)->setValue(true);
+            QSignalSpy notStored(&list, &CAbstractSettingList::secretNotStored);
+            QSignalSpy notForgotten(&list, &CAbstractSettingList::rememberedSignInNotForgotten);
+            list.setting(RememberedAccessToken)->setValue(written);
+            QVERIFY(list.secretStore()->waitForAnswers(10000));
+            QCOMPARE(notStored.count(), written.isEmpty() ? 0 : 1);
+            QCOMPARE(notForgotten.count(), written.isEmpty() ? 1 : 0);
+            QCOMPARE(list.setting(RememberMe)->value().toBool(), rememberMe);
+        }
+        QCOMPARE(QSettings(m_path, QSettings::IniFormat).value(QStringLiteral("remember-me")).toBool(), rememberMe);
     }
 
     void unreadSecretsAreNeverWiped()

@@ -164,6 +164,11 @@ QList<SWindowShot> signedOutShots()
              showStrip(w, QStringLiteral("The keyring stayed locked, so the remembered sign-in was not used."),
                        true);
          }},
+        {QStringLiteral("login_dialog_keyring_kept_sign_in"), loginDialog,
+         [](QWidget* w) {
+             showStrip(w, QStringLiteral("The keyring could not forget your sign-in, so Remember Me was turned off."),
+                       true);
+         }},
         {QStringLiteral("login_dialog_busy"), loginDialog, [](QWidget* w) {
              typePassword(w, "m_regularPassword");
              showBusy(w);

@@ -212,6 +212,12 @@ QWidget* CLoginDialog::buildRegularPage()
     m_rememberMe->setChecked(settings->setting(Settings::RememberMe)->value().toBool());
     m_regularEmail->setText(settings->setting(Settings::RememberedEmail)->value().toString());
     connect(m_rememberMe, &QCheckBox::clicked, this, &CLoginDialog::rememberUser);
+    // The program turns it off too (a keyring that kept a signed-out token).
+    connect(settings.get(), &CAbstractSettingList::settingChanged, m_rememberMe,
+            [this](Settings::Id id, const QVariant& value) {
+                if (id == Settings::RememberMe)
+                    m_rememberMe->setChecked(value.toBool());
+            });
     m_signUpLabel->installEventFilter(this);
     m_lostPasswordLabel->installEventFilter(this);
 

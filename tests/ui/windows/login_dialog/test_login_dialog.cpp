@@ -211,6 +211,12 @@ void TestLoginDialog::rememberMeAndLinks()
     QTest::mouseClick(rememberMe, Qt::LeftButton, {}, QPoint(8, rememberMe->height() / 2));
     QCOMPARE(m_fixture->settings->setting(Settings::RememberMe)->value().toBool(), false);
     QCOMPARE(m_tracker->events, QStringList{QStringLiteral("Checkbox/Remember Me")});
+    // The box shows the setting when the program changes it (a keyring that
+    // kept a signed-out session's token turns it off).
+    m_fixture->settings->setting(Settings::RememberMe)->setValue(true);
+    QVERIFY(rememberMe->isChecked());
+    m_fixture->settings->setting(Settings::RememberMe)->setValue(false);
+    QVERIFY(!rememberMe->isChecked());
 
     QTest::mouseClick(m_dialog->findChild<QLabel*>(QStringLiteral("c_signUp")), Qt::LeftButton);
     const QString email = QStringLiteral("a+b&x=1@example.com");
