@@ -71,10 +71,11 @@ void CSettingList::createSettings()
                             keepRememberedTokenUnused(outcome);
                     });
             if (id == RememberedAccessToken) {
-                connect(secret, &CSecretSetting::notRemoved, this, [this](CAbstractSecretStore::Outcome outcome) {
-                    if (keepRememberedTokenUnused(outcome))
-                        emit rememberedSignInNotForgotten(outcome);
-                });
+                connect(secret, &CSecretSetting::notRemoved, this,
+                        [this, secret](CAbstractSecretStore::Outcome outcome) {
+                            if (secret->mayHoldOtherValue() && keepRememberedTokenUnused(outcome))
+                                emit rememberedSignInNotForgotten(outcome);
+                        });
             }
             setting = secret;
         } else {

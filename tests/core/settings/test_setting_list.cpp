@@ -336,11 +336,14 @@ private slots:
     void rememberedTokenLeftInTheStore_data()
     {
         QTest::addColumn<QString>("held");
-        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("written");
         QTest::addColumn<bool>("rememberMe");
-        QTest::newRow("removal refused") << QStringLiteral("old") << QString() << false;
-        QTest::newRow("replacement refused") << QStringLiteral("old") << QStringLiteral("new") << false;
-        QTest::newRow("first token refused") << QString() << QStringLiteral("new") << true;
+        QTest::newRow("removal refused") << QStringLiteral("old") << QStringList{QString()} << false;
+        QTest::newRow("replacement refused") << QStringLiteral("old") << QStringList{QStringLiteral("new")} << false;
+        QTest::newRow("first token refused") << QString() << QStringList{QStringLiteral("new")} << true;
+        // A sign-out while the sign-in's write still waits: nothing was held.
+        QTest::newRow("first token and its removal refused")
+            << QString() << QStringList{QStringLiteral("new"), QString()} << true;
     }
 
     // A write of the remembered token that the store did not take while it
@@ -350,7 +353,7 @@ private slots:
     void rememberedTokenLeftInTheStore()
     {
         QFETCH(QString, held);
-        QFETCH(QString, written);
+        QFETCH(QStringList, written);
         QFETCH(bool, rememberMe);
         {
             CSettingList list(m_path, std::make_shared<CRefusingWritesStore>(held));
@@ -359,10 +362,12 @@ private slots:
             list.setting(RememberMe)->setValue(true);
             QSignalSpy notStored(&list, &CAbstractSettingList::secretNotStored);
             QSignalSpy notForgotten(&list, &CAbstractSettingList::rememberedSignInNotForgotten);
-            list.setting(RememberedAccessToken)->setValue(written);
+            for (const QString& value : std::as_const(written))
+                list.setting(RememberedAccessToken)->setValue(value);
             QVERIFY(list.secretStore()->waitForAnswers(10000));
-            QCOMPARE(notStored.count(), written.isEmpty() ? 0 : 1);
-            QCOMPARE(notForgotten.count(), written.isEmpty() ? 1 : 0);
+            const int removals = int(written.count(QString()));
+            QCOMPARE(notStored.count(), int(written.size()) - removals);
+            QCOMPARE(notForgotten.count(), rememberMe ? 0 : removals);
             QCOMPARE(list.setting(RememberMe)->value().toBool(), rememberMe);
         }
         QCOMPARE(QSettings(m_path, QSettings::IniFormat).value(QStringLiteral("remember-me")).toBool(), rememberMe);
