@@ -379,7 +379,9 @@ QString TestProgramPromptingKeyring::signOutAfterKeyringRestart(bool serverAnswe
             return items.size() == 1 && items.first().secret == token;
         }, 30000));
         QVERIFY(m_keyring->restart());
-        QVERIFY(!m_keyring->items(kRememberedToken).first().secret);
+        const QList<CPromptingKeyring::SItem> locked = m_keyring->items(kRememberedToken);
+        QCOMPARE(locked.size(), 1);
+        QVERIFY(!locked.first().secret);
 
         const QByteArray signedOut = serverAnswers ? "Logged out successfully" : "Offline log out executed";
         if (!serverAnswers) {
