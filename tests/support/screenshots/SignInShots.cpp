@@ -14,6 +14,7 @@
 
 #include <QAbstractAnimation>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -168,6 +169,8 @@ QList<SWindowShot> signedOutShots()
          [](QWidget* w) {
              showStrip(w, QStringLiteral("The keyring could not forget your sign-in, so Remember Me was turned off."),
                        true);
+             // As the program leaves it: the box follows the setting it turned off.
+             w->findChild<QCheckBox*>(QStringLiteral("c_rememberMe"))->setChecked(false);
          }},
         {QStringLiteral("login_dialog_busy"), loginDialog, [](QWidget* w) {
              typePassword(w, "m_regularPassword");
