@@ -169,17 +169,26 @@ class TestProgramXEmbedPanel : public QObject
 
     // Clicks the icon and, once its menu shows, takes its first entry: the
     // project, which starts tracking, or stops it while it is tracked.
-    bool chooseFirstEntry(const QString& panelWindow, const QString& icon, qint64 pid) const
+    bool chooseFirstEntry(const QString& panelWindow, qint64 pid) const
     {
         if (menuShown(pid)) {
             qWarning("a menu of the program was open before the click");
             return false;
         }
-        // No window manager keeps the panel above the program's windows.
-        return m_display.xdotool({QStringLiteral("windowraise"), panelWindow})
-            && m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("12"),
-                                  QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("1")})
-            && QTest::qWaitFor([&] { return menuShown(pid); }, 30000)
+        // GTK may give the icon a new window while it docks (slowly, under a
+        // sanitizer): the click goes to the window docked at that moment, and
+        // is made again only when that window went before it could be clicked.
+        const bool clicked = QTest::qWaitFor(
+            [&] {
+                const QString icon = iconIn(panelWindow, pid);
+                // No window manager keeps the panel above the program's windows.
+                return !icon.isEmpty() && m_display.xdotool({QStringLiteral("windowraise"), panelWindow})
+                    && m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+                                          QStringLiteral("12"), QStringLiteral("12"), QStringLiteral("click"),
+                                          QStringLiteral("1")});
+            },
+            60000);
+        return clicked && QTest::qWaitFor([&] { return menuShown(pid); }, 30000)
             && m_display.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
     }
 
@@ -280,7 +289,7 @@ private slots:
         // The menu of the icon in the panel starts tracking.
         QString icon = waitForIcon(panelWindow, pid);
         QVERIFY2(!icon.isEmpty(), "the icon did not dock in the panel");
-        QVERIFY(chooseFirstEntry(panelWindow, icon, pid));
+        QVERIFY(chooseFirstEntry(panelWindow, pid));
         QVERIFY(runner.waitForLog(QStringLiteral("Tracking started (project id: %1)").arg(m_projectId).toUtf8(), 30000));
         int activities = 0;
         QVERIFY(QTest::qWaitFor([&] {
@@ -311,14 +320,16 @@ private slots:
         QVERIFY2(!panelWindow.isEmpty(), "the second panel did not show");
         icon = waitForIcon(panelWindow, pid);
         QVERIFY2(!icon.isEmpty(), "the icon did not dock in the new panel");
-        QVERIFY(chooseFirstEntry(panelWindow, icon, pid));
+        QVERIFY(chooseFirstEntry(panelWindow, pid));
         QVERIFY(runner.waitForLog(stopped, 30000));
         QVERIFY(QTest::qWaitFor([&] { return serverEnd().isValid(); }, 30000));
 
         runner.sendSignal(SIGTERM);
         const SProgramResult result = runner.finish(30000);
-        QVERIFY2(result.finished && !result.crashed, result.standardError.right(3000).constData());
-        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.finished && !result.crashed && result.exitCode == 0,
+                 qPrintable(QStringLiteral("exit code %1:\n%2")
+                                .arg(result.exitCode)
+                                .arg(QString::fromUtf8(result.standardError.right(6000)))));
         QVERIFY2(!result.standardError.contains("X Window System error"), result.standardError.right(3000).constData());
 
         // The errors of a crashed panel's loss are logged, each kind once.
