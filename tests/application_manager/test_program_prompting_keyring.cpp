@@ -38,6 +38,9 @@ constexpr int kUserTakesMs = 20000;
 const CPromptingKeyring::Attributes kRememberedToken{{QStringLiteral("application"), QStringLiteral("pendulo")},
                                                      {QStringLiteral("setting"),
                                                       QStringLiteral("remembered-access-token")}};
+// The signed-in user's own token, which a sign-in stores beside the remembered one.
+const CPromptingKeyring::Attributes kUserToken{{QStringLiteral("application"), QStringLiteral("pendulo")},
+                                               {QStringLiteral("setting"), QStringLiteral("user-access-token:") + kEmail}};
 
 } // namespace
 
@@ -296,9 +299,7 @@ void TestProgramPromptingKeyring::noKeyringAnsweredLate()
         return items.size() == 1 && items.first().secret && !items.first().secret->isEmpty();
     }, 30000));
     QVERIFY(QTest::qWaitFor([&] {
-        return m_keyring->items({{QStringLiteral("application"), QStringLiteral("pendulo")},
-                                 {QStringLiteral("setting"), QStringLiteral("user-access-token:") + kEmail}})
-                   .size() == 1;
+        return m_keyring->items(kUserToken).size() == 1;
     }, 30000));
     const auto stored = m_keyring->items(kRememberedToken).first();
     QCOMPARE(stored.label, QStringLiteral("Pendulo: remembered access token"));
@@ -377,6 +378,12 @@ QString TestProgramPromptingKeyring::signOutAfterKeyringRestart(bool serverAnswe
         QVERIFY(QTest::qWaitFor([&] {
             const auto items = m_keyring->items(kRememberedToken);
             return items.size() == 1 && items.first().secret == token;
+        }, 30000));
+        // Both of the sign-in's writes are done before the daemon goes (a
+        // write that the restart cuts off is another case).
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto items = m_keyring->items(kUserToken);
+            return items.size() == 1 && items.first().secret && !items.first().secret->isEmpty();
         }, 30000));
         QVERIFY(m_keyring->restart());
         const QList<CPromptingKeyring::SItem> locked = m_keyring->items(kRememberedToken);
