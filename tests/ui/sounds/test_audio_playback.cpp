@@ -165,8 +165,9 @@ private slots:
         startAndStop();
         stopServer(true);
         startAndStop();
-        // Away for longer than a client's first attempt to connect again
-        // (Qt Multimedia's is at 3 s), as a server restarted by hand is.
+        // The outage itself, not a wait for the program: away for longer than
+        // a client's first attempt to connect again (Qt Multimedia's is at
+        // 3 s), as a server restarted by hand is.
         QTest::qWait(4000);
         startAndStop();
         QVERIFY2(startServer(), "pulseaudio did not start again");

@@ -85,11 +85,18 @@ private slots:
         QVERIFY(mapped.first().contains(QStringLiteral("the program goes on")));
         QCOMPARE(log.levelOf(mapped.first()), QxtLogger::WarningLevel);
 
-        // The same kinds again: nothing more comes in a while.
+        // The same kinds again, then a new kind: the errors are noted in the
+        // order they come and logged together, so once the new kind is logged
+        // the repeats would have been too.
         mapGone(2);
         XUnmapWindow(m_xdisplay, m_gone);
         XSync(m_xdisplay, 0);
-        QTest::qWait(500);
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        QCOMPARE(XGetGeometry(m_xdisplay, m_gone, &root, &x, &y, &width, &height, &border, &depth), 0);
+        constexpr int GetGeometry = 14;
+        QTRY_COMPARE_WITH_TIMEOUT(errorEntries(log, GetGeometry).size(), 1, 20000);
         QCOMPARE(errorEntries(log, MapWindow).size(), 1);
         QCOMPARE(errorEntries(log, UnmapWindow).size(), 1);
     }
