@@ -32,16 +32,6 @@ QString shellQuoted(const QString& value)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-bool writeWhole(const QString& path, const QByteArray& data, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
-}
-
 // The object's path below the object directory, or empty when the key would
 // leave it.
 QString objectPath(const QString& bucket, const QString& rawKey)
@@ -56,6 +46,20 @@ QString objectPath(const QString& bucket, const QString& rawKey)
 }
 
 } // namespace
+
+bool writeOwnerOnly(const QString& path, const QByteArray& data, QString* error)
+{
+    // A file that an older server left readable by others gets the owner's
+    // permissions before the new content goes in; a new one is made under the
+    // program's umask.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data) != data.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
 
 DevServer::DevServer(const QString& stateDirectory, QObject* parent)
     : QObject(parent)
@@ -73,6 +77,13 @@ DevServer::EStart DevServer::start(std::optional<quint16> port, QString* error)
 {
     if (!m_dir.mkpath(QStringLiteral("."))) {
         *error = QStringLiteral("cannot create %1").arg(m_dir.path());
+        return EStart::Failed;
+    }
+    // Passwords, session tokens and the storage's key pair are kept here: a
+    // directory an older server made readable by others is closed first.
+    if (!QFile::setPermissions(m_dir.path(),
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        *error = QStringLiteral("cannot make %1 private to its owner").arg(m_dir.path());
         return EStart::Failed;
     }
     if (!m_lock.tryLock(0)) {
@@ -113,7 +124,7 @@ DevServer::EStart DevServer::start(std::optional<quint16> port, QString* error)
     connect(&m_storage, &FakeObjectStorage::requestReceived, this, &DevServer::onStorageRequest);
     m_visible = visibleProjects();
 
-    if (!saveState(error) || !writeWhole(environmentFilePath(), environment().toUtf8(), error))
+    if (!saveState(error) || !writeOwnerOnly(environmentFilePath(), environment().toUtf8(), error))
         return EStart::Failed;
     return EStart::Started;
 }
@@ -263,7 +274,7 @@ void DevServer::onStorageRequest(const SObjectStorageRequest& request)
         error = QStringLiteral("the key '%1' leaves the object directory").arg(request.key);
     else if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         error = QStringLiteral("cannot create the directory of %1").arg(path);
-    else if (writeWhole(path, request.body, &error))
+    else if (writeOwnerOnly(path, request.body, &error))
         return;
     qWarning("Object not kept: %s", qPrintable(error));
 }
@@ -276,7 +287,7 @@ bool DevServer::saveState(QString* error) const
                      {QStringLiteral("push"), m_push.port()},
                      {QStringLiteral("storage"), m_storage.port()}}},
         {QStringLiteral("backend"), m_backend.toJson()}};
-    return writeWhole(m_dir.filePath(kStateFile), QJsonDocument(state).toJson(QJsonDocument::Indented), error);
+    return writeOwnerOnly(m_dir.filePath(kStateFile), QJsonDocument(state).toJson(QJsonDocument::Indented), error);
 }
 
 QHash<int, QStringList> DevServer::visibleProjects() const

@@ -3,7 +3,7 @@
 // demo accounts, the project push channel and the object storage over TLS,
 // all on 127.0.0.1, with its state kept in a directory so that a restart
 // keeps users, sessions, projects, activities, images and the ports. Files in
-// that directory:
+// that directory (the directory and all in it are its owner's alone):
 //   state.json       the backend's state and the ports, rewritten after every change
 //   server.env       shell assignments that point the client at this server
 //   ca.pem, server.* the storage's certificate and the CA that signed it
@@ -21,6 +21,10 @@
 #include <optional>
 
 namespace PN::Test {
+
+// Writes data whole into path, readable and writable by the owner only; error
+// says why it failed.
+bool writeOwnerOnly(const QString& path, const QByteArray& data, QString* error);
 
 class DevServer : public QObject
 {

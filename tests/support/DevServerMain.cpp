@@ -12,22 +12,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    // Written whole or not at all: the caller polls for a non-empty file.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
-
-} // namespace
+#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
+    // The state holds passwords, session tokens and the storage's key pair:
+    // whatever this process or openssl creates is its owner's alone from the
+    // first byte.
+    ::umask(S_IRWXG | S_IRWXO);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pendulo-dev-server"));
 
@@ -66,11 +60,16 @@ int main(int argc, char** argv)
     const PN::Test::DevServer::EStart started = server.start(port, &error);
     if (started == PN::Test::DevServer::EStart::AlreadyRunning && parser.isSet(envFileOption)) {
         // The client may use the server that runs already.
+        // Written whole or not at all: the caller polls for a non-empty file.
         QFile running(server.environmentFilePath());
-        if (running.open(QIODevice::ReadOnly) && writeFile(parser.value(envFileOption), running.readAll())) {
+        QString writeError;
+        if (running.open(QIODevice::ReadOnly)
+            && PN::Test::writeOwnerOnly(parser.value(envFileOption), running.readAll(), &writeError)) {
             QTextStream(stdout) << "Using the development server that runs already: " << error << Qt::endl;
             return 0;
         }
+        if (!writeError.isEmpty())
+            err << "pendulo-dev-server: " << writeError << Qt::endl;
     }
     if (started != PN::Test::DevServer::EStart::Started) {
         err << "pendulo-dev-server: " << error << Qt::endl;
@@ -78,8 +77,9 @@ int main(int argc, char** argv)
     }
 
     const QString url = server.url().toString();
-    if (parser.isSet(envFileOption) && !writeFile(parser.value(envFileOption), server.environment().toUtf8())) {
-        err << "pendulo-dev-server: cannot write " << parser.value(envFileOption) << Qt::endl;
+    if (parser.isSet(envFileOption)
+        && !PN::Test::writeOwnerOnly(parser.value(envFileOption), server.environment().toUtf8(), &error)) {
+        err << "pendulo-dev-server: " << error << Qt::endl;
         return 1;
     }
     QTextStream(stdout) << "Listening on " << url << " (push channel ws://127.0.0.1:" << server.pushPort()

@@ -1,7 +1,7 @@
 // The development server as scripts/run starts it: the real binary on
 // 127.0.0.1 with a state directory, reached over HTTP, WebSocket and TLS the
 // way the client reaches it. A restart on the same directory keeps sessions,
-// projects, stored objects and the port.
+// projects, stored objects and the port, and all it keeps is its owner's alone.
 #include "core/server/DevelopmentCertificates.h"
 #include "core/server/storage/CAmazonS3FileStorage.h"
 #include "core/server/storage/CAbstractUploadFileReply.h"
@@ -12,6 +12,7 @@
 #include "support/FakePushChannel.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,7 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace PN::Test;
 
@@ -80,6 +82,7 @@ public:
     }
 
     QProcess& process() { return m_process; }
+    QString envFile() const { return m_envFile; }
 
     QMap<QString, QString> environment;
 
@@ -152,6 +155,57 @@ public:
     QWebSocket socket;
     QStringList frames;
 };
+
+// Uploads data as the client does, trusting the server's development CA;
+// key is the object's "/<bucket>/<key>". Returns why it failed, else nothing.
+QString upload(const DevServerProcess& server, const QString& settingsFile, const QByteArray& data, QString* key)
+{
+    for (auto it = server.environment.cbegin(); it != server.environment.cend(); ++it)
+        qputenv(it.key().toLatin1().constData(), it.value().toUtf8());
+    // The client's own start-up step: the CA is trusted through the development setting only.
+    PN::Server::trustDevelopmentCertificates();
+
+    auto settings = std::make_shared<CSettingList>(settingsFile);
+    auto nam = std::make_shared<CNetworkAccessManager>(CNetworkAccessManager::Deps(settings));
+    auto availability = std::make_shared<CTestAvailabilityChecker>();
+    availability->setAvailable(true);
+    CAmazonS3FileStorage storage(CAmazonS3FileStorage::Deps(nam, availability));
+    CUploadFileRequest request;
+    request.data = data;
+    request.extension = QStringLiteral("PNG");
+    std::unique_ptr<CAbstractUploadFileReply> reply(storage.upload(request));
+    QSignalSpy finished(reply.get(), &CAbstractUploadFileReply::finished);
+    if (!finished.wait(20000))
+        return QStringLiteral("the upload did not finish");
+    if (reply->error() != int(CAbstractUploadFileReply::kNoError))
+        return QStringLiteral("the upload failed with error %1").arg(reply->error());
+    const QUrl url = reply->url();
+    if (url.scheme() != QLatin1String("https")
+        || url.authority() != server.environment.value(QStringLiteral("PN_S3_DOMAIN")))
+        return QStringLiteral("the upload went to %1").arg(url.toString());
+    *key = url.path();
+    return QString();
+}
+
+// Every entry below dir (and dir itself) whose mode lets anyone but the owner
+// in, with its mode.
+QStringList openToOthers(const QString& dir)
+{
+    QStringList open;
+    const auto check = [&open](const QString& path) {
+        struct stat info{};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            open.append(path + QStringLiteral(" (gone)"));
+        else if (info.st_mode & (S_IRWXG | S_IRWXO))
+            open.append(QStringLiteral("%1 (%2)").arg(path).arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    };
+    check(dir);
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        check(it.next());
+    return open;
+}
 
 const QString kDemo = QStringLiteral("demo@pendulo.example");
 const QString kLead = QStringLiteral("lead@pendulo.example");
@@ -245,32 +299,59 @@ private slots:
         {
             DevServerProcess server;
             QVERIFY(server.start(m_state, {QStringLiteral("--port"), QStringLiteral("0")}));
-            for (auto it = server.environment.cbegin(); it != server.environment.cend(); ++it)
-                qputenv(it.key().toLatin1().constData(), it.value().toUtf8());
-            // The client's own start-up step: the CA is trusted through the development setting only.
-            PN::Server::trustDevelopmentCertificates();
-
-            auto settings = std::make_shared<CSettingList>(m_root.filePath(QStringLiteral("settings.ini")));
-            auto nam = std::make_shared<CNetworkAccessManager>(CNetworkAccessManager::Deps(settings));
-            auto availability = std::make_shared<CTestAvailabilityChecker>();
-            availability->setAvailable(true);
-            CAmazonS3FileStorage storage(CAmazonS3FileStorage::Deps(nam, availability));
-            CUploadFileRequest request;
-            request.data = image;
-            request.extension = QStringLiteral("PNG");
-            std::unique_ptr<CAbstractUploadFileReply> reply(storage.upload(request));
-            QSignalSpy finished(reply.get(), &CAbstractUploadFileReply::finished);
-            QVERIFY(finished.wait(20000));
-            QCOMPARE(reply->error(), int(CAbstractUploadFileReply::kNoError));
-            const QUrl url = reply->url();
-            QCOMPARE(url.scheme(), QStringLiteral("https"));
-            QCOMPARE(url.authority(), server.environment.value(QStringLiteral("PN_S3_DOMAIN")));
-            key = url.path();   // "/<bucket>/<key>"
+            const QString failure = upload(server, m_root.filePath(QStringLiteral("settings.ini")), image, &key);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
         }
         QVERIFY(key.startsWith(QStringLiteral("/pendulo-images/")));
         QFile stored(m_state + QStringLiteral("/objects") + key);
         QVERIFY2(stored.open(QIODevice::ReadOnly), qPrintable(stored.fileName()));
         QCOMPARE(stored.readAll(), image);
+    }
+
+    void stateIsTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("leftOpen");
+        QTest::newRow("a new state directory") << false;
+        // As a server that did not close its files left them.
+        QTest::newRow("a state directory readable by others") << true;
+    }
+    // Demo passwords, session tokens, the storage's key pair and the uploads
+    // are the owner's alone, as the client's own files are.
+    void stateIsTheOwnersAlone()
+    {
+        QFETCH(bool, leftOpen);
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (leftOpen) {
+            QVERIFY(QDir().mkpath(m_state));
+            QVERIFY(QFile::setPermissions(m_state, open | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                       | QFileDevice::ExeOther));
+            for (const char* name : {"state.json", "server.env"}) {
+                QFile file(m_state + QLatin1Char('/') + QLatin1String(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.write("{}") == 2);
+                QVERIFY(file.setPermissions(open));
+            }
+        }
+        QString envFile;
+        QString token;
+        {
+            DevServerProcess server;
+            QVERIFY(server.start(m_state, {QStringLiteral("--port"), QStringLiteral("0")}));
+            envFile = server.envFile();
+            // A sign-in stores a session token; an upload stores an object.
+            token = signIn(m_nam, server, kDemo, QStringLiteral("demo"));
+            QVERIFY(!token.isEmpty());
+            QString key;
+            const QString failure = upload(server, m_root.filePath(QStringLiteral("settings.ini")), "pixels", &key);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QVERIFY(QFile::exists(m_state + QStringLiteral("/objects") + key));
+        }
+        QFile state(m_state + QStringLiteral("/state.json"));
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QVERIFY(state.readAll().contains(token.toUtf8()));
+        QCOMPARE(openToOthers(m_state), QStringList());
+        QCOMPARE(openToOthers(envFile), QStringList());
     }
 
     void secondServerOnTheSameStateLeadsToTheFirst()
