@@ -91,13 +91,19 @@ bool CSettingList::keepRememberedTokenUnused(CAbstractSecretStore::Outcome outco
 {
     // The store may still hold the token of a session that was signed out or
     // replaced: a start signs in with a remembered token only under Remember
-    // Me, so that no later start signs that session in by itself.
+    // Me, so that no later start signs that session in by itself. With no
+    // service answering there is no store to speak of, only a sign-in that
+    // cannot be remembered.
     CSetting* rememberMe = setting(RememberMe);
     if (!rememberMe->value().toBool())
         return false;
-    logWarning(QStringLiteral("The secret store may still hold an earlier remembered access token (%1): Remember Me "
-                              "is turned off, so that no later start uses it")
-                   .arg(secretOutcomeText(outcome)));
+    if (outcome == CAbstractSecretStore::Outcome::Unavailable)
+        logWarning(QStringLiteral("No secret service answers on this desktop, so no sign-in can be remembered: "
+                                  "Remember Me is turned off"));
+    else
+        logWarning(QStringLiteral("The secret store may still hold an earlier remembered access token (%1): "
+                                  "Remember Me is turned off, so that no later start uses it")
+                       .arg(secretOutcomeText(outcome)));
     rememberMe->setValue(false);
     return true;
 }

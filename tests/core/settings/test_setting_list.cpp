@@ -39,22 +39,30 @@ STrackingRequirements requirements(bool enforced, bool screenshots, int interval
     return req;
 }
 
-// A keyring that gives what it held at the start and takes no write: the
-// user refuses each prompt to unlock it.
-class CRefusingWritesStore : public CAbstractSecretStore
+// A keyring that gives what it held at the start (when it answered then) and
+// takes no write, for the reason given: the user refuses each prompt to unlock
+// it, or no service answers.
+class CWritesNotTakenStore : public CAbstractSecretStore
 {
 public:
-    explicit CRefusingWritesStore(const QString& heldToken) : m_heldToken(heldToken) {}
+    CWritesNotTakenStore(bool answersReads, const QString& heldToken, Outcome writes)
+        : m_answersReads(answersReads), m_heldToken(heldToken), m_writes(writes)
+    {
+    }
     SLookup lookup(const QString& name) override
     {
+        if (!m_answersReads)
+            return {Status::Unavailable, {}};
         return name == tokenKey && !m_heldToken.isEmpty() ? SLookup{Status::Found, m_heldToken}
                                                           : SLookup{Status::NotFound, {}};
     }
-    Outcome store(const QString&, const QString&, const QString&) override { return Outcome::Refused; }
-    Outcome remove(const QString&) override { return Outcome::Refused; }
+    Outcome store(const QString&, const QString&, const QString&) override { return m_writes; }
+    Outcome remove(const QString&) override { return m_writes; }
 
 private:
+    const bool m_answersReads;
     const QString m_heldToken;
+    const Outcome m_writes;
 };
 
 } // namespace
@@ -335,28 +343,54 @@ private slots:
 
     void rememberedTokenLeftInTheStore_data()
     {
+        using Outcome = CAbstractSecretStore::Outcome;
+        const QByteArray refused = "The secret store may still hold an earlier remembered access token (the user "
+                                   "dismissed the keyring's prompt): Remember Me is turned off, so that no later "
+                                   "start uses it";
+        const QByteArray noService =
+            "No secret service answers on this desktop, so no sign-in can be remembered: Remember Me is turned off";
+        QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("held");
         QTest::addColumn<QStringList>("written");
+        QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<bool>("rememberMe");
-        QTest::newRow("removal refused") << QStringLiteral("old") << QStringList{QString()} << false;
-        QTest::newRow("replacement refused") << QStringLiteral("old") << QStringList{QStringLiteral("new")} << false;
-        QTest::newRow("first token refused") << QString() << QStringList{QStringLiteral("new")} << true;
+        // What the log says as Remember Me goes off; empty when it stays on.
+        QTest::addColumn<QByteArray>("logged");
+        QTest::newRow("removal refused")
+            << true << QStringLiteral("old") << QStringList{QString()} << Outcome::Refused << false << refused;
+        QTest::newRow("replacement refused")
+            << true << QStringLiteral("old") << QStringList{QStringLiteral("new")} << Outcome::Refused << false
+            << refused;
+        QTest::newRow("first token refused")
+            << true << QString() << QStringList{QStringLiteral("new")} << Outcome::Refused << true << QByteArray();
         // A sign-out while the sign-in's write still waits: nothing was held.
         QTest::newRow("first token and its removal refused")
-            << QString() << QStringList{QStringLiteral("new"), QString()} << true;
+            << true << QString() << QStringList{QStringLiteral("new"), QString()} << Outcome::Refused << true
+            << QByteArray();
+        // No service answers at all: what it holds is unknown, and nothing is kept.
+        QTest::newRow("no service")
+            << false << QString() << QStringList{QStringLiteral("new")} << Outcome::Unavailable << false << noService;
+        // A sign-out after the service that answered the start went away.
+        QTest::newRow("removal with no service left")
+            << true << QStringLiteral("old") << QStringList{QString()} << Outcome::Unavailable << false << noService;
     }
 
     // A write of the remembered token that the store did not take while it
-    // still holds another token: Remember Me goes off (and stays off in the
-    // file), so no later start signs in with that token. Nothing is left when
-    // the store held none.
+    // still holds another token (or may: it never answered): Remember Me goes
+    // off (and stays off in the file), so no later start signs in with that
+    // token. Nothing is left when the store held none. The log says why, and
+    // the signals carry the store's answer to the GUI, which tells the user.
     void rememberedTokenLeftInTheStore()
     {
+        QFETCH(bool, answered);
         QFETCH(QString, held);
         QFETCH(QStringList, written);
+        QFETCH(CAbstractSecretStore::Outcome, outcome);
         QFETCH(bool, rememberMe);
+        QFETCH(QByteArray, logged);
+        const qsizetype logStart = readText(m_log).size();
         {
-            CSettingList list(m_path, std::make_shared<CRefusingWritesStore>(held));
+            CSettingList list(m_path, std::make_shared<CWritesNotTakenStore>(answered, held, outcome));
             QVERIFY(PN::Test::loadSecretsAndWait(list));
             QCOMPARE(list.setting(RememberedAccessToken)->value().toString(), held);
             list.setting(RememberMe)->setValue(true);
@@ -367,10 +401,20 @@ private slots:
             QVERIFY(list.secretStore()->waitForAnswers(10000));
             const int removals = int(written.count(QString()));
             QCOMPARE(notStored.count(), int(written.size()) - removals);
+            for (const QList<QVariant>& args : std::as_const(notStored)) {
+                QCOMPARE(args.at(0).value<Id>(), RememberedAccessToken);
+                QCOMPARE(args.at(1).value<CAbstractSecretStore::Outcome>(), outcome);
+            }
             QCOMPARE(notForgotten.count(), rememberMe ? 0 : removals);
+            for (const QList<QVariant>& args : std::as_const(notForgotten))
+                QCOMPARE(args.at(0).value<CAbstractSecretStore::Outcome>(), outcome);
             QCOMPARE(list.setting(RememberMe)->value().toBool(), rememberMe);
         }
         QCOMPARE(QSettings(m_path, QSettings::IniFormat).value(QStringLiteral("remember-me")).toBool(), rememberMe);
+        const QByteArray log = readText(m_log).mid(logStart);
+        QCOMPARE(log.count("Remember Me is turned off"), logged.isEmpty() ? 0 : 1);
+        if (!logged.isEmpty())
+            QVERIFY2(log.contains(logged), log.constData());
     }
 
     void unreadSecretsAreNeverWiped()
