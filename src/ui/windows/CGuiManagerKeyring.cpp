@@ -15,6 +15,15 @@
 
 using namespace PN::Core::Settings;
 
+namespace {
+// Also for a sign-out's removal that no keyring answered: nothing failed to
+// forget the sign-in; what the user needs to know is that nothing remembers one.
+QString noKeyringNotice()
+{
+    return CGuiManager::tr("No keyring is available, so your sign-in will not be remembered next time.");
+}
+} // namespace
+
 void CGuiManager::onSecretNotStored(Id id, CAbstractSecretStore::Outcome outcome)
 {
     const auto settings = m_deps.get<CAbstractSettingList>();
@@ -33,7 +42,7 @@ void CGuiManager::onSecretNotStored(Id id, CAbstractSecretStore::Outcome outcome
         text = tr("No keyring was created, so your sign-in will not be remembered next time.");
         break;
     case CAbstractSecretStore::Outcome::Unavailable:
-        text = tr("No keyring is available, so your sign-in will not be remembered next time.");
+        text = noKeyringNotice();
         break;
     case CAbstractSecretStore::Outcome::Failed:
     case CAbstractSecretStore::Outcome::Done:
@@ -43,12 +52,14 @@ void CGuiManager::onSecretNotStored(Id id, CAbstractSecretStore::Outcome outcome
     showKeyringNotice(WindowType::MainWindow, text);
 }
 
-void CGuiManager::onRememberedSignInNotForgotten()
+void CGuiManager::onRememberedSignInNotForgotten(CAbstractSecretStore::Outcome outcome)
 {
     // Said where the user is now: the login dialog after a sign-out, or the
     // main window of a session opened while the store was still asked.
     showKeyringNotice(m_deps.get<CUser>()->isAuthenticated() ? WindowType::MainWindow : WindowType::Login,
-                      tr("The keyring could not forget your sign-in, so Remember Me was turned off."));
+                      outcome == CAbstractSecretStore::Outcome::Unavailable
+                          ? noKeyringNotice()
+                          : tr("The keyring could not forget your sign-in, so Remember Me was turned off."));
 }
 
 bool CGuiManager::tellRememberedSignInNotRead(const QString& email)
