@@ -387,10 +387,11 @@ private slots:
     }
 
     // The session looks signed in until the server answers its end, but a
-    // sign-out has begun: every way of starting or resuming is refused with a
-    // log line, from the request until the sign-out is over. A sign-out that
-    // failed keeps the session, and a start works again, as it does after the
-    // next sign-in.
+    // sign-out has begun: every way of starting is refused with a log line,
+    // from the request until the sign-out is over. The sign-out ends a
+    // suspended tracking at once, so a resume (a wake) in the wait has nothing
+    // to resume. A sign-out that failed keeps the session, and a start works
+    // again, as it does after the next sign-in.
     void startWhileSigningOutIsRefused()
     {
         QFETCH(bool, suspended);
@@ -419,6 +420,8 @@ private slots:
         QVERIFY(!s.tracking->isTracking() && !s.tracking->isSuspended());
         TrackingRecorder rec(s.tracking.get(), s.activities.get());
         s.tracking->resume();
+        QVERIFY(!s.tracking->isTracking());
+        QCOMPARE(rec.events, QStringList());
         s.tracking->requestStart(s.otherProject, QStringLiteral("In the wait"), true);
         s.tracking->startTrackingWithLastActivity(s.project);
         s.tracking->submitNewActivity(QStringLiteral("New in the wait"));
@@ -439,6 +442,7 @@ private slots:
         QVERIFY(!s.tracking->isTracking());
         QCOMPARE(s.app.manager->activityStorage()->loadAll(s.app.email).size(), std::size_t(1));
         QCOMPARE(s.app.backend->activities().size(), 1);
+        QCOMPARE(s.app.server.requests("POST", QStringLiteral("/projects/:project_id/activities")).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!FakeApiBackend::field(s.app.backend->activities().first().lastUpdate,
                                                         QStringLiteral("end_time"))
                                       .isEmpty(),
