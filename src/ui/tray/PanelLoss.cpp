@@ -38,20 +38,23 @@ struct SKind
 
 // Kinds (error code and request code) beyond this are not logged one by one.
 constexpr int kMaxKinds = 32;
+// Errors seen since the last check; more in one turn of the loop are not
+// looked at one by one.
+constexpr int kMaxPending = 64;
 
+GdkDisplay* s_gdkDisplay = nullptr;
 Display* s_display = nullptr;
 std::array<WireToError, 256> s_previousHooks{};
 std::array<SKind, kMaxKinds> s_kinds{};
 int s_kindCount = 0;
 bool s_kindsOverflowed = false;
 bool s_overflowLogged = false;
-bool s_logScheduled = false;
+std::array<SKind, kMaxPending> s_pending{};
+int s_pendingCount = 0;
+bool s_checkScheduled = false;
 
-// Runs from the main loop: the error hook runs inside Xlib with the display
-// locked, where no Xlib call on it belongs.
-gboolean logNewKinds(gpointer)
+void logNewKinds()
 {
-    s_logScheduled = false;
     for (int i = 0; i < s_kindCount; ++i) {
         SKind& kind = s_kinds[i];
         if (kind.logged)
@@ -73,24 +76,37 @@ gboolean logNewKinds(gpointer)
                                   "logged, and the program goes on.")
                        .arg(kMaxKinds));
     }
-    return G_SOURCE_REMOVE;
 }
 
-void noteError(const XErrorEvent& error)
+void noteUntrapped(const SKind& error)
 {
     for (int i = 0; i < s_kindCount; ++i)
-        if (s_kinds[i].errorCode == error.error_code && s_kinds[i].requestCode == error.request_code)
+        if (s_kinds[i].errorCode == error.errorCode && s_kinds[i].requestCode == error.requestCode)
             return;
     if (s_kindCount < kMaxKinds)
-        s_kinds[s_kindCount++] = {error.error_code, error.request_code, error.minor_code, false};
-    else if (s_kindsOverflowed)
-        return;
+        s_kinds[s_kindCount++] = error;
     else
         s_kindsOverflowed = true;
-    if (!s_logScheduled) {
-        s_logScheduled = true;
-        g_idle_add(logNewKinds, nullptr);
-    }
+}
+
+// Runs from the main loop, where no trap of GTK's is open: the error hook runs
+// inside Xlib with the display locked, where no Xlib call on it belongs.
+// The program's own trap tells which errors no trap of GTK's took: it holds
+// the code of the last one it got. So a check finding no code drops every
+// error seen, and one finding a code notes the errors seen with that code;
+// the others, as like to be GTK's, are noted when they come again alone.
+gboolean checkErrors(gpointer)
+{
+    const int untrapped = gdk_x11_display_error_trap_pop(s_gdkDisplay);
+    gdk_x11_display_error_trap_push(s_gdkDisplay);
+    // After the pop: its sync may have brought more errors.
+    s_checkScheduled = false;
+    for (int i = 0; i < s_pendingCount; ++i)
+        if (untrapped != Success && s_pending[i].errorCode == untrapped)
+            noteUntrapped(s_pending[i]);
+    s_pendingCount = 0;
+    logNewKinds();
+    return G_SOURCE_REMOVE;
 }
 
 Bool onWireError(Display* display, XErrorEvent* error, xError* wire)
@@ -99,7 +115,12 @@ Bool onWireError(Display* display, XErrorEvent* error, xError* wire)
     // An extension's own hook may take the error; then it is no error here.
     if (previous && !previous(display, error, wire))
         return 0;
-    noteError(*error);
+    if (s_pendingCount < kMaxPending)
+        s_pending[s_pendingCount++] = {error->error_code, error->request_code, error->minor_code, false};
+    if (!s_checkScheduled) {
+        s_checkScheduled = true;
+        g_idle_add(checkErrors, nullptr);
+    }
     return 1;
 }
 
@@ -109,8 +130,10 @@ Bool onWireError(Display* display, XErrorEvent* error, xError* wire)
 // pops the innermost open one, so GTK's own traps, opened and closed inside
 // this one, still get their errors, and the rest lands here. (A process-wide
 // Xlib error handler would not stay: GDK puts its own back at each trap.)
+// Each check closes this trap and opens the next at once.
 void absorbUntrapped(GdkDisplay* display)
 {
+    s_gdkDisplay = display;
     s_display = GDK_DISPLAY_XDISPLAY(display);
     gdk_x11_display_error_trap_push(display);
     // Error code 0 is no error; Xlib keeps no hook for it.

@@ -102,8 +102,11 @@ private slots:
     }
 
     // GTK's traps, nested or not, inside the one that takes what they leave.
+    // What they take is not logged: it is not what a panel's end leaves, and
+    // the kind's one line stays for an error that no trap takes.
     void gtkTrapsGetTheirErrors()
     {
+        LogCapture log;
         gdk_x11_display_error_trap_push(m_display);
         mapGone(1);
         QCOMPARE(gdk_x11_display_error_trap_pop(m_display), int(BadWindow));
@@ -114,15 +117,37 @@ private slots:
         QCOMPARE(gdk_x11_display_error_trap_pop(m_display), int(BadWindow));
         QCOMPARE(gdk_x11_display_error_trap_pop(m_display), int(Success));
 
-        // A trap popped before its error arrives still takes it.
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
         gdk_x11_display_error_trap_push(m_display);
-        XMapWindow(m_xdisplay, m_gone);
-        gdk_x11_display_error_trap_pop_ignored(m_display);
-        XSync(m_xdisplay, 0);
+        QCOMPARE(XQueryTree(m_xdisplay, m_gone, &root, &parent, &children, &count), 0);
+        QCOMPARE(gdk_x11_display_error_trap_pop(m_display), int(BadWindow));
 
+        // A trap popped before its error arrives still takes it: the error
+        // comes in the sync of the next trap, which began after its request.
+        gdk_x11_display_error_trap_push(m_display);
+        XRaiseWindow(m_xdisplay, m_gone);
+        gdk_x11_display_error_trap_pop_ignored(m_display);
         gdk_x11_display_error_trap_push(m_display);
         XSync(m_xdisplay, 0);
         QCOMPARE(gdk_x11_display_error_trap_pop(m_display), int(Success));
+
+        // Every check of the errors above has run.
+        for (int turn = 0; turn < 1000 && g_main_context_pending(nullptr); ++turn)
+            g_main_context_iteration(nullptr, FALSE);
+        constexpr int ConfigureWindow = 12;
+        constexpr int QueryTree = 15;
+        QCOMPARE(errorEntries(log, QueryTree), QStringList());
+        QCOMPARE(errorEntries(log, ConfigureWindow), QStringList());
+
+        // The same kinds with no trap of GTK's are logged.
+        QCOMPARE(XQueryTree(m_xdisplay, m_gone, &root, &parent, &children, &count), 0);
+        XSync(m_xdisplay, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(errorEntries(log, QueryTree).size(), 1, 20000);
+        XRaiseWindow(m_xdisplay, m_gone);
+        XSync(m_xdisplay, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(errorEntries(log, ConfigureWindow).size(), 1, 20000);
     }
 };
 
