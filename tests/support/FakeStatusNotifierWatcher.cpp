@@ -37,25 +37,43 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEntry& en
 
 } // namespace
 
-FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(QObject* parent)
-    : QObject(parent), m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("pn-tray-watcher")))
+FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(QObject* parent, const QString& connectionName)
+    : QObject(parent), m_connectionName(connectionName),
+      m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
 {
 }
 
 FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher()
 {
-    m_bus.unregisterService(kWatcherName);
+    stop();
     m_bus.unregisterObject(kWatcherPath);
-    QDBusConnection::disconnectFromBus(QStringLiteral("pn-tray-watcher"));
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+bool FakeStatusNotifierWatcher::exportWatcher()
+{
+    const auto exported = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals
+                          | QDBusConnection::ExportAllProperties;
+    return m_bus.isConnected() && m_bus.registerObject(kWatcherPath, this, exported);
 }
 
 bool FakeStatusNotifierWatcher::start()
 {
-    if (!m_bus.isConnected())
+    return exportWatcher() && m_bus.registerService(kWatcherName);
+}
+
+bool FakeStatusNotifierWatcher::startQueued()
+{
+    if (!exportWatcher())
         return false;
-    const auto exported = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals
-                          | QDBusConnection::ExportAllProperties;
-    return m_bus.registerObject(kWatcherPath, this, exported) && m_bus.registerService(kWatcherName);
+    const auto reply = m_bus.interface()->registerService(kWatcherName, QDBusConnectionInterface::QueueService,
+                                                          QDBusConnectionInterface::DontAllowReplacement);
+    return reply.isValid() && reply.value() != QDBusConnectionInterface::ServiceNotRegistered;
+}
+
+void FakeStatusNotifierWatcher::stop()
+{
+    m_bus.unregisterService(kWatcherName);
 }
 
 QStringList FakeStatusNotifierWatcher::registeredItems() const
@@ -67,6 +85,7 @@ QStringList FakeStatusNotifierWatcher::registeredItems() const
 
 void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message)
 {
+    ++m_registrations;
     // An item names either its object path (on the caller's connection) or a bus name.
     if (service.startsWith(QLatin1Char('/'))) {
         m_itemService = message.service();

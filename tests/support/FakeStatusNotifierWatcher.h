@@ -41,16 +41,25 @@ class FakeStatusNotifierWatcher : public QObject
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
 
 public:
-    explicit FakeStatusNotifierWatcher(QObject* parent = nullptr);
+    // Each watcher of a test has a connection of its own, named here.
+    explicit FakeStatusNotifierWatcher(QObject* parent = nullptr,
+                                       const QString& connectionName = QStringLiteral("pn-tray-watcher"));
     ~FakeStatusNotifierWatcher() override;
 
     // Exports the watcher and takes its name; false when the name is taken.
     bool start();
+    // Exports the watcher and queues for its name, which it gets at once when
+    // the watcher holding it leaves (as a second panel takes over).
+    bool startQueued();
+    // Leaves the name.
+    void stop();
 
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
     // "<bus name><object path>" of every registered item.
     QStringList registeredItems() const;
+    // RegisterStatusNotifierItem calls taken.
+    int registrations() const { return m_registrations; }
 
     // Waits until an item registered; false after the time-out.
     bool waitForItem(int timeoutMs = 20000);
@@ -75,7 +84,11 @@ private:
     std::optional<QDBusMessage> call(const QDBusMessage& message);
     std::optional<QString> menuPath();
 
+    bool exportWatcher();
+
+    QString m_connectionName;
     QDBusConnection m_bus;
+    int m_registrations = 0;
     QString m_itemService;
     QString m_itemPath;
 };

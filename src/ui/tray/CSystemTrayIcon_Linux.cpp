@@ -1,9 +1,9 @@
 // GTK's headers come first: Qt's "signals" macro would break GIO's.
 #define GDK_DISABLE_DEPRECATION_WARNINGS
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 
 #include "ui/tray/CSystemTrayIcon_Linux.h"
+#include "ui/tray/CTrayIndicator.h"
 #include "ui/tray/PanelLoss.h"
 
 #include "core/logging/Log.h"
@@ -148,11 +148,11 @@ struct CSystemTrayIcon_Linux::Private
 
     ~Private()
     {
-        // The handlers hold pointers into ids: no item may outlive them.
+        // The handlers hold pointers into ids: no item may outlive them. The
+        // indicator holds the menu's last reference.
         if (menu)
             gtk_widget_destroy(menu);
-        if (indicator)
-            g_object_unref(indicator);
+        indicator.reset();
     }
 
     Deps deps;
@@ -161,7 +161,7 @@ struct CSystemTrayIcon_Linux::Private
     std::vector<GtkWidget*> projectItems;
     // Every id handed to a handler stays here for the life of the icon.
     QList<std::shared_ptr<unsigned>> ids;
-    AppIndicator* indicator = nullptr;
+    std::unique_ptr<CTrayIndicator> indicator;
     PN::Api::ProjectId selectedProjectId = 0;
     std::array<std::unique_ptr<QTemporaryFile>, IconCount> iconFiles;
 
@@ -245,10 +245,7 @@ void CSystemTrayIcon_Linux::createIndicator()
     }
     const QByteArray iconDirectory = QFile::encodeName(QDir::tempPath());
     listIconDirectory(iconDirectory);
-    d.indicator = app_indicator_new_with_path("pendulo-app-indicator", d.iconPath(Regular).constData(),
-                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS, iconDirectory.constData());
-    app_indicator_set_status(d.indicator, APP_INDICATOR_STATUS_ACTIVE);
-    app_indicator_set_menu(d.indicator, GTK_MENU(d.menu));
+    d.indicator = std::make_unique<CTrayIndicator>(d.iconPath(Regular), iconDirectory, GTK_MENU(d.menu));
 }
 
 void CSystemTrayIcon_Linux::connectServices()
@@ -303,7 +300,7 @@ void CSystemTrayIcon_Linux::updateIcon()
     const bool tracking = m_deps.get<CAbstractTrackingManager>()->isTracking();
     const bool available = m_deps.get<CAbstractApiServerAvailabilityChecker>()->isAvailable();
     const IconFile file = available ? (tracking ? Tracking : Regular) : (tracking ? TrackingDimmed : RegularDimmed);
-    app_indicator_set_icon_full(d.indicator, d.iconPath(file).constData(), "Pendulo");
+    d.indicator->setIcon(d.iconPath(file), "Pendulo");
 }
 
 void CSystemTrayIcon_Linux::updateMenuItemListAvailability()

@@ -7,6 +7,7 @@
 #include "core/projects/CAbstractWorkLog.h"
 #include "support/AppFixture.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/LogCapture.h"
 #include "tracking/manager/CAbstractTrackingManager.h"
 #include "tracking/requirements/CAbstractTrackingRequirementsManager.h"
 #include "ui/shortcuts/CShortcutManager.h"
@@ -61,6 +62,17 @@ QList<DBusMenuEntry> fixedEntries(const QList<DBusMenuEntry>& entries)
 QList<DBusMenuEntry> projectEntries(const QList<DBusMenuEntry>& entries)
 {
     return entries.mid(0, entries.size() - 19);
+}
+
+// The XEmbed icons of the process: GTK's status icons' windows.
+int xembedIcons()
+{
+    GList* const windows = gtk_window_list_toplevels();
+    int icons = 0;
+    for (GList* window = windows; window; window = window->next)
+        icons += qstrcmp(G_OBJECT_TYPE_NAME(window->data), "GtkTrayIcon") == 0 ? 1 : 0;
+    g_list_free(windows);
+    return icons;
 }
 
 } // namespace
@@ -155,6 +167,31 @@ private slots:
             QTest::qWait(1500);
             QVERIFY(tray.icon->isShown());
         }
+    }
+
+    // A second panel's watcher takes over the moment the first one's leaves.
+    // The library adds an XEmbed icon a moment after a watcher left; the item
+    // registers with the new watcher first, and that icon is not added beside it.
+    void oneIconWhenAnotherWatcherTakesOver()
+    {
+        Tray tray;
+        tray.start();
+        const int iconsBefore = xembedIcons();
+        LogCapture log;
+        FakeStatusNotifierWatcher next(nullptr, QStringLiteral("pn-tray-watcher-next"));
+        QVERIFY(next.startQueued());
+        tray.watcher.stop();
+        QVERIFY(next.waitForItem());
+        const QString notAdded = QStringLiteral("The tray icon is registered with the status notifier watcher that "
+                                                "took over; no XEmbed icon is added beside it");
+        const QString added = QStringLiteral("No status notifier watcher has the tray icon; it is shown as an XEmbed "
+                                             "icon");
+        // The library's moment after the first watcher left has passed.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(notAdded) + log.count(added) == 1, 20000);
+        // An icon added before the item registered goes once it has.
+        QTRY_COMPARE_WITH_TIMEOUT(xembedIcons(), iconsBefore, 20000);
+        QCOMPARE(next.registrations(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(next.menu().value_or(QList<DBusMenuEntry>()).size() == 19, 20000);
     }
 
     void signedOutMenu()
