@@ -119,7 +119,9 @@ void CPulseSoundEffect::play()
     } else {
         pa_context_set_state_callback(m_context, &CPulseSoundEffect::onContextState, this);
         // No server: the failure comes through the state callback or here.
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+        // Never autospawned: that forks a sound server on the GUI thread,
+        // which the user did not ask for.
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             finishLocked(pulseError(m_context));
     }
     pa_threaded_mainloop_unlock(m_loop);
