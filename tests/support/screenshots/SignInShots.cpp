@@ -172,6 +172,13 @@ QList<SWindowShot> signedOutShots()
              // As the program leaves it: the box follows the setting it turned off.
              w->findChild<QCheckBox*>(QStringLiteral("c_rememberMe"))->setChecked(false);
          }},
+        // A sign-out under Remember Me where no keyring answers.
+        {QStringLiteral("login_dialog_no_keyring"), loginDialog,
+         [](QWidget* w) {
+             showStrip(w, QStringLiteral("No keyring is available, so your sign-in will not be remembered next time."),
+                       true);
+             w->findChild<QCheckBox*>(QStringLiteral("c_rememberMe"))->setChecked(false);
+         }},
         {QStringLiteral("login_dialog_busy"), loginDialog, [](QWidget* w) {
              typePassword(w, "m_regularPassword");
              showBusy(w);
