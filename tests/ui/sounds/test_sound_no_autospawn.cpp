@@ -2,8 +2,8 @@
 // library can start one itself ("autospawn"): it forks the server inside the
 // connect, on the GUI thread, and leaves a daemon the user did not ask for.
 // Here autospawn is on and its server is a stub that notes each start. The
-// library never autospawns for root, so under root the check runs again as an
-// unprivileged user.
+// library never autospawns for root, so the play runs in a user namespace of
+// its own as user 1000, which reaches every file the test's user reaches.
 #include "ui/sounds/CCommonAudioManager.h"
 #include "ui/sounds/CPulseSoundEffect.h"
 
@@ -13,12 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr uid_t kUnprivileged = 65534;
+const QString kUnprivileged = QStringLiteral("1000");
 const QByteArray kBaseVariable = "PN_TEST_AUTOSPAWN_BASE";
 
 bool writeFile(const QString& path, const QByteArray& text, QFile::Permissions permissions)
@@ -36,23 +35,22 @@ class TestSoundNoAutospawn : public QObject
     // Where the stub notes each start.
     static QString startsDir(const QString& base) { return QDir(base).filePath(QStringLiteral("starts")); }
 
-    // The client configuration with autospawn on, the stub, and the user's
-    // runtime and home directories, owned by the user who plays.
-    static bool prepare(const QString& base, uid_t user)
+    // The client configuration with autospawn on, the stub, and the player's
+    // runtime and home directories.
+    static bool prepare(const QString& base)
     {
         const QDir dir(base);
-        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                         | QFile::ReadOther | QFile::ExeOther;
         const QString stub = QStringLiteral("#!/bin/sh\ntouch \"%1/$$\"\nexit 1\n").arg(startsDir(base));
-        const QString config = QStringLiteral("autospawn = yes\ndaemon-binary = %1\n").arg(dir.filePath(QStringLiteral("stub")));
-        if (!QFile::setPermissions(base, all) || !writeFile(dir.filePath(QStringLiteral("stub")), stub.toUtf8(), all)
-            || !writeFile(dir.filePath(QStringLiteral("client.conf")), config.toUtf8(), all & ~QFile::ExeOwner))
+        const QString config =
+            QStringLiteral("autospawn = yes\ndaemon-binary = %1\n").arg(dir.filePath(QStringLiteral("stub")));
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+        if (!writeFile(dir.filePath(QStringLiteral("stub")), stub.toUtf8(), owner | QFile::ExeOwner)
+            || !writeFile(dir.filePath(QStringLiteral("client.conf")), config.toUtf8(), owner))
             return false;
-        for (const char* name : {"starts", "run", "home"}) {
-            const QByteArray path = QFile::encodeName(dir.filePath(QLatin1StringView(name)));
-            if (::mkdir(path.constData(), 0700) != 0 || ::chown(path.constData(), user, user) != 0)
+        for (const char* name : {"starts", "run", "home"})
+            if (!dir.mkdir(QLatin1StringView(name))
+                || !QFile::setPermissions(dir.filePath(QLatin1StringView(name)), owner | QFile::ExeOwner))
                 return false;
-        }
         return true;
     }
 
@@ -83,46 +81,25 @@ class TestSoundNoAutospawn : public QObject
 private slots:
     void playStartsNoServer()
     {
-        const QString givenBase = qEnvironmentVariable(kBaseVariable);
-        if (!givenBase.isEmpty()) {
-            // The unprivileged run.
+        if (!qEnvironmentVariableIsEmpty(kBaseVariable)) {
+            // The player, in its namespace.
             QVERIFY(::getuid() != 0);
             play();
             return;
         }
-        // Under /tmp, which every user may pass through.
-        QTemporaryDir base(QStringLiteral("/tmp/pn-autospawn-XXXXXX"));
+        QTemporaryDir base;
         QVERIFY(base.isValid());
-        const bool root = ::getuid() == 0;
-        QVERIFY(prepare(base.path(), root ? kUnprivileged : ::getuid()));
-        if (root) {
-            const QString program = QCoreApplication::applicationFilePath();
-            QProcess reach;
-            reach.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kUnprivileged),
-                                                     QStringLiteral("--regid=%1").arg(kUnprivileged),
-                                                     QStringLiteral("--clear-groups"), QStringLiteral("test"),
-                                                     QStringLiteral("-x"), program});
-            QVERIFY(reach.waitForFinished(30000));
-            if (reach.exitCode() != 0)
-                QSKIP(qPrintable(QStringLiteral("An unprivileged user cannot run %1 here").arg(program)));
-            QProcess player;
-            player.setProcessEnvironment(playerEnvironment(base.path()));
-            player.setProcessChannelMode(QProcess::ForwardedChannels);
-            player.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kUnprivileged),
-                                                      QStringLiteral("--regid=%1").arg(kUnprivileged),
-                                                      QStringLiteral("--clear-groups"), program,
-                                                      QStringLiteral("playStartsNoServer")});
-            QVERIFY(player.waitForFinished(120000));
-            QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(player.exitCode(), 0);
-        } else {
-            const QProcessEnvironment environment = playerEnvironment(base.path());
-            for (const QString& name : environment.keys())
-                qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
-            for (const char* name : {"PULSE_SERVER", "DISPLAY"})
-                qunsetenv(name);
-            play();
-        }
+        QVERIFY(prepare(base.path()));
+        QProcess player;
+        player.setProcessEnvironment(playerEnvironment(base.path()));
+        player.setProcessChannelMode(QProcess::ForwardedChannels);
+        player.start(QStringLiteral("unshare"),
+                     {QStringLiteral("--user"), QStringLiteral("--map-user=") + kUnprivileged,
+                      QStringLiteral("--map-group=") + kUnprivileged, QCoreApplication::applicationFilePath(),
+                      QStringLiteral("playStartsNoServer")});
+        QVERIFY(player.waitForFinished(120000));
+        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(player.exitCode(), 0);
         QCOMPARE(QDir(startsDir(base.path())).entryList(QDir::Files), QStringList());
     }
 };
