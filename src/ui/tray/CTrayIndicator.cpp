@@ -23,6 +23,7 @@ constexpr int kCallTimeoutMs = 10000;
 struct PnTrayIndicator
 {
     AppIndicator parent;
+    // With the watcher now on the bus, by the library or by CTrayIndicator.
     gboolean registered;
 };
 
@@ -204,8 +205,8 @@ void CTrayIndicator::onWatcherAppeared(GDBusConnection* bus, const QString& owne
 void CTrayIndicator::onWatcherVanished()
 {
     // Without a watcher the library falls back to an XEmbed icon itself, and
-    // registers again with the next watcher.
-    // The library says it is no longer registered ("connection-changed").
+    // registers again with the next watcher; its "connection-changed" notes
+    // that the item is no longer registered.
     m_watcherOwner.clear();
     disarmDeadline();
     cancelCalls();
@@ -213,7 +214,7 @@ void CTrayIndicator::onWatcherVanished()
 
 void CTrayIndicator::onConnectionChanged(bool connected)
 {
-    m_registered = connected;
+    // The indicator's class handler notes the state after this handler.
     if (connected) {
         disarmDeadline();
         cancelCalls();
@@ -223,7 +224,7 @@ void CTrayIndicator::onConnectionChanged(bool connected)
 void CTrayIndicator::armDeadline()
 {
     disarmDeadline();
-    if (!m_registered)
+    if (!isRegistered())
         m_deadline = g_timeout_add(kRegistrationWaitMs, &Callbacks::deadline, this);
 }
 
@@ -247,7 +248,7 @@ void CTrayIndicator::cancelCalls()
 // that is there and answers is handed to the watcher.
 void CTrayIndicator::checkRegistration()
 {
-    if (m_registered || m_watcherOwner.isEmpty() || !m_bus || m_gaveUp)
+    if (isRegistered() || m_watcherOwner.isEmpty() || !m_bus || m_gaveUp)
         return;
     if (m_attempts == 0)
         logWarning(QStringLiteral("The tray icon did not register with the status notifier watcher (%1) within %2 s; "
@@ -287,7 +288,8 @@ void CTrayIndicator::onRegistrationAnswered(const QString& failure)
         attemptFailed(failure);
         return;
     }
-    setRegistered(true);
+    // As the library's own registration would note it.
+    reinterpret_cast<PnTrayIndicator*>(m_indicator)->registered = TRUE;
     disarmDeadline();
     logInfo(QStringLiteral("The tray icon is registered with the status notifier watcher (%1) by the program (attempt "
                            "%2)")
@@ -309,8 +311,7 @@ void CTrayIndicator::attemptFailed(const QString& failure)
                    .arg(failure));
 }
 
-void CTrayIndicator::setRegistered(bool registered)
+bool CTrayIndicator::isRegistered() const
 {
-    m_registered = registered;
-    reinterpret_cast<PnTrayIndicator*>(m_indicator)->registered = registered;
+    return reinterpret_cast<const PnTrayIndicator*>(m_indicator)->registered;
 }

@@ -38,8 +38,6 @@ public:
     CTrayIndicator& operator=(const CTrayIndicator&) = delete;
 
     void setIcon(const QByteArray& path, const QByteArray& description);
-    // Registered with the watcher now on the bus.
-    bool isRegistered() const { return m_registered; }
 
 private:
     struct Callbacks;
@@ -56,7 +54,8 @@ private:
     void disarmDeadline();
     void checkRegistration();
     void attemptFailed(const QString& failure);
-    void setRegistered(bool registered);
+    // Registered with the watcher now on the bus, by the library or here.
+    bool isRegistered() const;
     void cancelCalls();
 
     AppIndicator* m_indicator = nullptr;
@@ -68,7 +67,6 @@ private:
     GCancellable* m_calls = nullptr;
     QString m_watcherOwner;
     QByteArray m_itemPath;
-    bool m_registered = false;
     // For the watcher now on the bus.
     int m_attempts = 0;
     bool m_gaveUp = false;
