@@ -1,6 +1,6 @@
-/* Linked into the lost watcher request test, and exported, so that the
- * indicator library's calls land here before GIO: drops the process's first
- * request for a proxy of the status notifier watcher, with no answer, as GLib
+/* Linked into the lost watcher request test, and exported, or preloaded into
+ * the program, so that the indicator library's calls land here before GIO:
+ * drops the process's first request for a proxy of the status notifier watcher, with no answer, as GLib
  * drops one made on a bus connection that is not ready yet. Every other
  * request goes through. */
 #define _GNU_SOURCE
