@@ -67,9 +67,20 @@ CProgramRunner::CProgramRunner(const QString& programPath)
 
 CProgramRunner::~CProgramRunner()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
+    const bool wasRunning = m_process && m_process->state() != QProcess::NotRunning;
+    if (wasRunning) {
         m_process->kill();
         m_process->waitForFinished(kKillWaitMs);
+    }
+    // An exit status alone says nothing of why (a sanitizer's report at exit
+    // ends in status 1): a failed test shows how its program ended and the end
+    // of what it wrote.
+    if (m_started && QTest::currentTestFailed()) {
+        m_stdout += m_process->readAllStandardOutput();
+        m_stderr += m_process->readAllStandardError();
+        qWarning().noquote() << QStringLiteral("The test failed; its program %1.\n%2")
+                                    .arg(wasRunning ? QStringLiteral("was still running and was killed") : endState(),
+                                         outputTails());
     }
 }
 
@@ -203,18 +214,29 @@ void CProgramRunner::reportWaitFailure(const QByteArray& text)
         m_stdout += m_process->readAllStandardOutput();
         m_stderr += m_process->readAllStandardError();
     }
+    const QString state = !m_process                                   ? QStringLiteral("not started")
+                          : m_process->state() == QProcess::Running ? QStringLiteral("running")
+                                                                      : endState();
+    qWarning().noquote() << QStringLiteral("Waited in vain for \"%1\"; the program is %2.\n%3")
+                                .arg(QString::fromUtf8(text), state, outputTails());
+}
+
+QString CProgramRunner::endState() const
+{
+    return QStringLiteral("ended, exit code %1, %2")
+        .arg(m_process->exitCode())
+        .arg(m_process->exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed") : QStringLiteral("normal exit"));
+}
+
+QString CProgramRunner::outputTails() const
+{
     QFile log(logFilePath());
     const QByteArray logText = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("<no log file>");
-    const QString state = !m_process ? QStringLiteral("not started")
-                          : m_process->state() == QProcess::Running
-                              ? QStringLiteral("running")
-                              : QStringLiteral("ended, exit code %1, %2")
-                                    .arg(m_process->exitCode())
-                                    .arg(m_process->exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
-                                                                                        : QStringLiteral("normal exit"));
-    qWarning().noquote() << QStringLiteral("Waited in vain for \"%1\"; the program is %2.\n--- stdout:\n%3\n--- stderr:\n%4\n--- log (last 4000 bytes):\n%5")
-                                .arg(QString::fromUtf8(text), state, QString::fromUtf8(m_stdout.right(4000)),
-                                     QString::fromUtf8(m_stderr.right(4000)), QString::fromUtf8(logText.right(4000)));
+    // A sanitizer's report ends on stderr, and is the longest.
+    return QStringLiteral("--- stdout (last 4000 bytes):\n%1\n--- stderr (last 8000 bytes):\n%2\n"
+                          "--- log (last 4000 bytes):\n%3")
+        .arg(QString::fromUtf8(m_stdout.right(4000)), QString::fromUtf8(m_stderr.right(8000)),
+             QString::fromUtf8(logText.right(4000)));
 }
 
 QByteArray CProgramRunner::outputSoFar() const

@@ -1,7 +1,9 @@
 #pragma once
 // Starts the built pendulo binary with a private environment (its own HOME,
 // XDG directories and TMPDIR under one temporary root) and collects its exit
-// code, standard output, standard error and log file.
+// code, standard output, standard error and log file. When the test that ran
+// it has failed, the runner's end prints how the program ended and the end of
+// what it wrote.
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -66,6 +68,8 @@ public:
 private:
     bool hasEnded() const;
     void reportWaitFailure(const QByteArray& text);
+    QString endState() const;
+    QString outputTails() const;   // the ends of stdout, stderr and the log
 
     QString m_programPath;
     std::unique_ptr<QTemporaryDir> m_root;

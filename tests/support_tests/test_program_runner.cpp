@@ -2,8 +2,10 @@
 // file and time-outs, with a shell and with the built program itself.
 #include "support/CProgramRunner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -22,6 +24,8 @@ private slots:
     void signalEndsTheProgram();
     void missingProgramDoesNotStart();
     void runsThePenduloBinary();
+    void failedTestShowsHowItsProgramEnded_data();
+    void failedTestShowsHowItsProgramEnded();
 };
 
 void TestProgramRunner::environmentIsPrivate()
@@ -181,6 +185,49 @@ void TestProgramRunner::runsThePenduloBinary()
     QVERIFY(result.started);
     QVERIFY2(result.finished, result.standardError.constData());
     QVERIFY2(result.crashed || result.exitCode == 0, result.standardError.constData());
+}
+
+// Run as a child of this test with PN_TEST_RUNNER_CHILD set, the case is a test
+// whose program writes to stderr and the log and exits with 1; the child test
+// expects the status of its row. Only a failed child shows how its program ended.
+void TestProgramRunner::failedTestShowsHowItsProgramEnded_data()
+{
+    QTest::addColumn<int>("expectedExitCode");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("unexpected status") << 0 << true;
+    QTest::newRow("expected status") << 1 << false;
+}
+
+void TestProgramRunner::failedTestShowsHowItsProgramEnded()
+{
+    QFETCH(int, expectedExitCode);
+    QFETCH(bool, shown);
+    const QByteArray row = QTest::currentDataTag();
+    if (qEnvironmentVariable("PN_TEST_RUNNER_CHILD") == QString::fromUtf8(row)) {
+        CProgramRunner runner(QStringLiteral("/bin/sh"));
+        const SProgramResult result = runner.run(
+            {QStringLiteral("-c"), QStringLiteral("mkdir -p \"$XDG_DATA_HOME/Pendulo\" && echo 'the last log line' > "
+                                                  "\"$XDG_DATA_HOME/Pendulo/application.log\"; "
+                                                  "echo 'SUMMARY: 80 byte(s) leaked' >&2; exit 1")});
+        QCOMPARE(result.exitCode, expectedExitCode);
+        return;
+    }
+    if (qEnvironmentVariableIsSet("PN_TEST_RUNNER_CHILD"))
+        return;
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PN_TEST_RUNNER_CHILD"), QString::fromUtf8(row));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("failedTestShowsHowItsProgramEnded:") + QString::fromUtf8(row)});
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray output = child.readAll();
+    QVERIFY2((child.exitCode() != 0) == shown, output.constData());
+    QCOMPARE(output.contains("its program ended, exit code 1, normal exit"), shown);
+    QCOMPARE(output.contains("SUMMARY: 80 byte(s) leaked"), shown);
+    QCOMPARE(output.contains("the last log line"), shown);
 }
 
 QTEST_GUILESS_MAIN(TestProgramRunner)
