@@ -95,6 +95,11 @@ void TestProgramLibraries::noneWhileTakingScreenshotsUntilPreferencesListTheCame
     QVERIFY(runner.waitForLog("Reading list of available cameras in the system", 30000));
     QTRY_VERIFY_WITH_TIMEOUT(!graphicsLibrariesMapped(runner.processId()).filter(QStringLiteral("/plugins/multimedia/")).isEmpty(),
                              10000);
+    // The program's main thread answers the menu only after the listing ended.
+    // The suite keeps the machine's GStreamer plugins out: a desktop's device
+    // providers would connect to its sound server and open Vulkan here.
+    QVERIFY(watcher.menu().has_value());
+    QCOMPARE(graphicsLibrariesMapped(runner.processId()).filter(QStringLiteral("/gstreamer-1.0/")), QStringList());
     quit(runner);
 }
 

@@ -20,10 +20,11 @@ const QString kRuntime = QStringLiteral("run");
 const QString kTemp = QStringLiteral("tmp");
 
 // Variables the program needs from the test's own session (and a sanitizer
-// build's settings); everything else starts clean.
+// build's settings, and the test's GStreamer plugin directory); everything
+// else starts clean.
 const char* const kInherited[] = {
     "PATH", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
-    "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+    "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "GST_PLUGIN_SYSTEM_PATH_1_0",
 };
 
 constexpr int kKillWaitMs = 5000;

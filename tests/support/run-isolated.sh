@@ -36,6 +36,12 @@ if [ -z "${PN_TEST_PRIVATE_ROOT:-}" ]; then
          XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime TMPDIR=$root/tmp
   export NO_AT_BRIDGE=1
   unset PN_TEENAGE_MUTANT_NINJA_TRACKER PN_API_SERVER_URL PN_SQLITE_DB_PATH
+  # No GStreamer plugins of the machine's: those a desktop installs (its sound
+  # server's, Vulkan's, video capture's device providers) would change what
+  # listing the cameras does, as no plugin on the set-up's machine does.
+  mkdir -p "$root/gstreamer-plugins"
+  export GST_PLUGIN_SYSTEM_PATH_1_0=$root/gstreamer-plugins
+  unset GST_PLUGIN_SYSTEM_PATH GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0
   [ -n "${PN_KEEP_TEST_DIRS:-}" ] || trap 'rm -rf "$root"' EXIT
   trap 'exit 143' TERM
   trap 'exit 130' INT
