@@ -77,8 +77,7 @@ CProgramRunner::~CProgramRunner()
     // ends in status 1): a failed test shows how its program ended and the end
     // of what it wrote.
     if (m_started && QTest::currentTestFailed()) {
-        m_stdout += m_process->readAllStandardOutput();
-        m_stderr += m_process->readAllStandardError();
+        collectOutput();
         qWarning().noquote() << QStringLiteral("The test failed; its program %1.\n%2")
                                     .arg(wasRunning ? QStringLiteral("was still running and was killed") : endState(),
                                          outputTails());
@@ -203,6 +202,14 @@ bool CProgramRunner::waitForLog(const QByteArray& text, int timeoutMs)
     return found;
 }
 
+void CProgramRunner::collectOutput()
+{
+    if (m_process) {
+        m_stdout += m_process->readAllStandardOutput();
+        m_stderr += m_process->readAllStandardError();
+    }
+}
+
 bool CProgramRunner::hasEnded() const
 {
     return m_process && m_started && m_process->state() == QProcess::NotRunning;
@@ -211,10 +218,7 @@ bool CProgramRunner::hasEnded() const
 // A failed wait shows what the program did, so that a failure explains itself.
 void CProgramRunner::reportWaitFailure(const QByteArray& text)
 {
-    if (m_process) {
-        m_stdout += m_process->readAllStandardOutput();
-        m_stderr += m_process->readAllStandardError();
-    }
+    collectOutput();
     const QString state = !m_process                                   ? QStringLiteral("not started")
                           : m_process->state() == QProcess::Running ? QStringLiteral("running")
                                                                       : endState();
@@ -251,10 +255,7 @@ bool CProgramRunner::waitForOutput(const QByteArray& text, int timeoutMs)
     (void)QTest::qWaitFor(
         [&] {
             const bool ended = hasEnded();
-            if (m_process) {
-                m_stdout += m_process->readAllStandardOutput();
-                m_stderr += m_process->readAllStandardError();
-            }
+            collectOutput();
             found = m_stdout.contains(text) || m_stderr.contains(text);
             return found || ended;
         },
@@ -289,8 +290,7 @@ SProgramResult CProgramRunner::finish(int timeoutMs)
         // Killed: the result says not finished either way.
         (void)QTest::qWaitFor([&] { return m_process->state() == QProcess::NotRunning; }, kKillWaitMs);
     }
-    m_stdout += m_process->readAllStandardOutput();
-    m_stderr += m_process->readAllStandardError();
+    collectOutput();
     result.crashed = m_process->exitStatus() == QProcess::CrashExit;
     result.exitCode = result.crashed ? -1 : m_process->exitCode();
     result.standardOutput = m_stdout;

@@ -67,6 +67,7 @@ public:
 
 private:
     bool hasEnded() const;
+    void collectOutput();   // what the program wrote since the last call
     void reportWaitFailure(const QByteArray& text);
     QString endState() const;
     QString outputTails() const;   // the ends of stdout, stderr and the log
