@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test program in a private HOME, XDG directories and TMPDIR, on a
-# private session bus without service activation.
+# private session bus without service activation, and without the desktop's
+# session variables.
 #   --keyring      an unlocked Secret Service (gnome-keyring) on that bus
 #   --prompting-keyring  no Secret Service yet, but the desktop's password
 #                  prompter can be activated on that bus: the test starts
@@ -26,8 +27,29 @@ flags=()
 [ $prompting = 1 ] && flags+=(--prompting-keyring)
 [ $display = 1 ] && flags+=(--own-display)
 
+# The desktop's session as a terminal of it passes it on: which desktop runs
+# (Qt and GTK take their theme, palette and keys from it), its theme, style,
+# scale and input-method settings, its sound server, proxies and extra
+# configuration folders, and its session manager. None of it reaches a test
+# unless the test sets it itself (PN_TEST_OWN_ENV names those, from the ENV of
+# pendulo_add_test); a program the test starts gets only what the test gives.
+clear_desktop_environment() {
+  local name own=" ${PN_TEST_OWN_ENV:-} "
+  for name in $(compgen -e); do
+    case "$name" in
+      XDG_CURRENT_DESKTOP | DESKTOP_SESSION | GDMSESSION | XDG_SESSION_* | XDG_SEAT | XDG_SEAT_PATH | XDG_VTNR | \
+        XDG_MENU_PREFIX | XDG_CONFIG_DIRS | XDG_DATA_DIRS | SESSION_MANAGER | WAYLAND_DISPLAY | WAYLAND_SOCKET | \
+        KDE_* | GNOME_* | MATE_* | GTK_* | GTK2_* | GDK_* | QT_* | XMODIFIERS | CLUTTER_IM_MODULE | \
+        PULSE_* | *_proxy | *_PROXY) ;;
+      *) continue ;;
+    esac
+    [[ $own == *" $name "* ]] || unset "$name"
+  done
+}
+
 # 1. Private directories (removed afterwards unless PN_KEEP_TEST_DIRS is set).
 if [ -z "${PN_TEST_PRIVATE_ROOT:-}" ]; then
+  clear_desktop_environment
   root=$(mktemp -d "${TMPDIR:-/tmp}/pendulo-test.XXXXXX")
   mkdir -p "$root"/{home,config,data,cache,runtime,tmp}
   chmod 700 "$root/runtime"
