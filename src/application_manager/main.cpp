@@ -25,13 +25,13 @@
 #include "core/settings/CSetting.h"
 #include "core/settings/CSettingList.h"
 #include "core/settings/SettingBounds.h"
+#include "ui/windows/helpers/win_util/ProgramPalette.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFileInfo>
 #include <QFont>
-#include <QPalette>
 
 #include <malloc.h>
 #include <cstdio>
@@ -177,10 +177,9 @@ int main(int argc, char** argv)
     CApplication application(QStringLiteral("PENDULO_SINGLE_INSTANCE_APP_ID"), argc, argv);
     checkedDisplay.close();
 
-    // 9. Palette: text in active windows is black.
-    QPalette palette = QGuiApplication::palette();
-    palette.setBrush(QPalette::Active, QPalette::Text, QBrush(Qt::black, Qt::SolidPattern));
-    QApplication::setPalette(palette);
+    // 9. Palette: the program's own and complete (black text on the light
+    //    backgrounds the windows are drawn for), not the desktop's.
+    PN::Ui::installProgramPalette();
 
     // 10. Single instance: hand over to a running instance and end (0: taken, 1: not).
     try {

@@ -3,6 +3,7 @@
 #include "core/common/Helpers.h"
 #include "core/logging/Log.h"
 #include "ui/windows/helpers/win_util/CMoveEventHandler.h"
+#include "ui/windows/helpers/win_util/ProgramPalette.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -368,13 +369,10 @@ void CWinUtil::applyApplicationLook()
     QFont font = QApplication::font();
     font.setFamily(QStringLiteral("Roboto"));
     QApplication::setFont(font);
-    // One selection colour and one focus colour (the style's focus frames take
-    // the highlight) in every window: the palette's green.
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Highlight, QColor(QLatin1StringView("#40a06b")));
-    palette.setColor(QPalette::HighlightedText, QColor(QLatin1StringView("#ffffff")));
-    palette.setColor(QPalette::PlaceholderText, QColor(QLatin1StringView("#a8a8a8")));
-    QApplication::setPalette(palette);
+    // The program's own complete palette, whatever the desktop's theme offers;
+    // its selection and focus colour (the style's focus frames take the
+    // highlight) is the palette's green.
+    PN::Ui::installProgramPalette();
     qApp->setStyleSheet(QString::fromUtf8(Util::readFile(QStringLiteral(":/qss/default.qss"))));
     // Every window and box takes this one icon. 128 px covers title bars and
     // switchers at both scales; the 512 px image took several milliseconds to
