@@ -173,9 +173,22 @@ int main(int argc, char** argv)
     QStringList startupWarnings = settingList->loadWarnings();
     applyScreenScaling(*settingList, startupWarnings);
 
+    // 7b. GTK draws only the tray menu, which needs no OpenGL, but GDK would
+    //     probe GLX when it opens the display and map the OpenGL driver (with
+    //     Mesa's software renderer and LLVM, tens of megabytes). A platform
+    //     theme (GNOME's) starts GTK inside the application object's
+    //     constructor, so the switch is set before it; GDK reads it only at its
+    //     start, and it is taken away again so that no program started from
+    //     here (the browser) inherits it. A value the user set stays.
+    const bool ownGdkGlSetting = !qEnvironmentVariableIsSet("GDK_GL");
+    if (ownGdkGlSetting)
+        qputenv("GDK_GL", "disable");
+
     // 8. Application object.
     CApplication application(QStringLiteral("PENDULO_SINGLE_INSTANCE_APP_ID"), argc, argv);
     checkedDisplay.close();
+    if (ownGdkGlSetting)
+        qunsetenv("GDK_GL");
 
     // 9. Palette: the program's own and complete (black text on the light
     //    backgrounds the windows are drawn for), not the desktop's.
