@@ -65,4 +65,10 @@ QStringList tlsLibrariesMapped(qint64 pid)
     return librariesMapped(pid, tls);
 }
 
+QStringList platformThemesMapped(qint64 pid)
+{
+    static const QRegularExpression themes(QStringLiteral(R"(/platformthemes/)"));
+    return librariesMapped(pid, themes);
+}
+
 } // namespace PN::Test

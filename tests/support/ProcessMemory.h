@@ -25,4 +25,7 @@ QStringList graphicsLibrariesMapped(qint64 pid);
 // TLS backends, OpenSSL and GnuTLS.
 QStringList tlsLibrariesMapped(qint64 pid);
 
+// The platform-theme plug-ins (Qt's GTK theme, for one) the process has mapped.
+QStringList platformThemesMapped(qint64 pid);
+
 } // namespace PN::Test

@@ -190,6 +190,28 @@ public:
         return sum / (3.0 * x.width() * x.height());
     }
 
+    // Pixels where the pictures differ clearly (by more than 48 in a channel);
+    // more than they have when their sizes differ.
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return a.width() * a.height() + 1;
+        const QImage x = a.convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.convertToFormat(QImage::Format_RGB32);
+        const auto apart = [](int p, int q) { return std::abs(p - q) > 48; };
+        int count = 0;
+        for (int row = 0; row < x.height(); ++row) {
+            const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+            const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+            for (int col = 0; col < x.width(); ++col) {
+                if (apart(qRed(p[col]), qRed(q[col])) || apart(qGreen(p[col]), qGreen(q[col]))
+                    || apart(qBlue(p[col]), qBlue(q[col])))
+                    ++count;
+            }
+        }
+        return count;
+    }
+
 private:
     static QRect geometryOf(const QString& id)
     {
