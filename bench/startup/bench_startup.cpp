@@ -15,6 +15,8 @@
 //   bench_startup --start-only [runs, default 7]: the tour and sign-in starts
 //     and the baseline only (no tracking minute), for the start-up times
 //   bench_startup --long-run [shots, default 60] [interval in seconds, default 5]
+//   --gnome before any of these: every program starts as on a GNOME desktop,
+//     with Qt's GTK platform theme (qt6-gtk-platformtheme), which starts GTK.
 // It needs an X display (xvfb-run -a bench_startup) and runs itself on a
 // private session bus with an unlocked Secret Service, for the signed-in start.
 #include "support/CProgramRunner.h"
@@ -51,6 +53,16 @@ constexpr int kTrackingMs = 60000;
 const QString kEmail = QStringLiteral("ada@example.org");
 const QString kProject = QStringLiteral("Apollo");
 QString s_loadBefore;
+bool s_gnome = false;
+
+// The desktop every measured program starts on.
+void setDesktop(CProgramRunner& runner)
+{
+    if (!s_gnome)
+        return;
+    runner.setEnvironment(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    runner.setEnvironment(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"));
+}
 
 struct SSample
 {
@@ -105,6 +117,7 @@ SSample measureStart(CProgramRunner& runner, const QByteArray& shown)
 SSample measureBaseline()
 {
     CProgramRunner minimal(QStringLiteral(PN_BENCH_BASELINE_PATH));
+    setDesktop(minimal);
     SSample sample;
     if (!minimal.start({}))
         return sample;
@@ -132,6 +145,7 @@ public:
     void prepare(CProgramRunner& runner) const
     {
         runner.setEnvironment(QStringLiteral("PN_API_SERVER_URL"), m_server.url().toString());
+        setDesktop(runner);
     }
 
     // A start that signs in with a remembered token; the tray item registered
@@ -324,7 +338,10 @@ int main(int argc, char** argv)
     CBench bench;
     if (!bench.start())
         return 1;
-    const QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
+    s_gnome = arguments.removeAll(QStringLiteral("--gnome")) > 0;
+    if (s_gnome)
+        std::printf("Every program starts as on GNOME, with Qt's GTK platform theme\n");
     if (arguments.value(0) == QLatin1String("--long-run")) {
         const int shots = std::max(11, arguments.size() > 1 ? arguments.at(1).toInt() : 60);
         const int interval = std::max(2, arguments.size() > 2 ? arguments.at(2).toInt() : 5);
