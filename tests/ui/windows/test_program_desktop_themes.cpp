@@ -39,19 +39,20 @@ bool setDesktop(CProgramRunner& runner, const QString& desktop)
     return !variables.isEmpty();
 }
 
-// The window as the X server shows it once two grabs a moment apart agree
+// The window as the X server shows it once four grabs over 600 ms agree
 // (painting has ended).
 QImage settledPicture(const SProgramWindow& window)
 {
     const QRect whole(QPoint(0, 0), window.geometry.size());
     QImage last = ProgramWindows::grab(window, whole);
     QImage now;
+    int unchanged = 0;
     (void)QTest::qWaitFor([&] {
         QTest::qWait(200);
         now = ProgramWindows::grab(window, whole);
-        const bool same = now == last;
+        unchanged = now == last ? unchanged + 1 : 0;
         last = now;
-        return same;
+        return unchanged >= 3;
     }, 20000);
     return now;
 }
@@ -104,6 +105,10 @@ void TestProgramDesktopThemes::photographPreferences(const QString& desktop, QIm
     QVERIFY(clickTrayEntry(watcher, QStringLiteral("Preferences…")));
     const SProgramWindow preferences = windows.waitForNewAndFocus({login.id});
     QVERIFY(preferences.isValid());
+    // Preferences list the cameras as they open; the program's main thread
+    // answers the menu only after that listing ended and filled the window.
+    QVERIFY(runner.waitForLog("Reading list of available cameras in the system", 30000));
+    QVERIFY(watcher.menu().has_value());
     picture = settledPicture(preferences);
     runner.sendSignal(SIGTERM);
     QCOMPARE(runner.finish(20000).exitCode, 0);

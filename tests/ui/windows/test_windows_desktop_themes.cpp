@@ -36,7 +36,8 @@ const QStringList kChanging = {
 // changes thousands.
 const QStringList kMoving = {
     QStringLiteral("tray_window_tracking"), QStringLiteral("tray_window_tracking_unnamed"),
-    QStringLiteral("tray_window_tracking_offline"), QStringLiteral("login_dialog_busy"),
+    QStringLiteral("tray_window_tracking_offline"), QStringLiteral("tray_window_loading"),
+    QStringLiteral("login_dialog_busy"),
     QStringLiteral("login_dialog_relogin_busy"), QStringLiteral("review_window_counting"),
     QStringLiteral("review_window_paused"), QStringLiteral("main_window_overlay"),
     QStringLiteral("main_window_overlay_migration"), QStringLiteral("project_list_loader"),
