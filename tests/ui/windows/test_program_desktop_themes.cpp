@@ -39,7 +39,7 @@ bool setDesktop(CProgramRunner& runner, const QString& desktop)
     return !variables.isEmpty();
 }
 
-// The window as the X server shows it once four grabs over 600 ms agree
+// The window as the X server shows it once four grabs in a row agree
 // (painting has ended).
 QImage settledPicture(const SProgramWindow& window)
 {
@@ -48,7 +48,6 @@ QImage settledPicture(const SProgramWindow& window)
     QImage now;
     int unchanged = 0;
     (void)QTest::qWaitFor([&] {
-        QTest::qWait(200);
         now = ProgramWindows::grab(window, whole);
         unchanged = now == last ? unchanged + 1 : 0;
         last = now;
