@@ -4,6 +4,7 @@
 // window starts tracking whichever button holds the focus, and GTK starts
 // without loading an OpenGL driver. The desktops' variables come from
 // tests/support/desktop-themes/desktop-env.sh, as scripts/screenshots uses them.
+#include "support/DesktopEnvironment.h"
 #include "support/ProcessMemory.h"
 #include "support/ProgramWindows.h"
 #include "tracking/manager/TrackedProgram.h"
@@ -16,20 +17,6 @@
 using namespace PN::Test;
 
 namespace {
-
-// The variables of that desktop, as a terminal of it passes them on.
-QList<QPair<QString, QString>> desktopEnvironment(const QString& desktop)
-{
-    QProcess script;
-    script.start(qEnvironmentVariable("PN_TEST_SOURCE_DIR") + QStringLiteral("/tests/support/desktop-themes/desktop-env.sh"),
-                 {desktop});
-    if (!script.waitForFinished(20000) || script.exitCode() != 0)
-        return {};
-    QList<QPair<QString, QString>> variables;
-    for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        variables.append({line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1)});
-    return variables;
-}
 
 bool setDesktop(CProgramRunner& runner, const QString& desktop)
 {

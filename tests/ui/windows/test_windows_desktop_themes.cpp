@@ -3,6 +3,7 @@
 // same. Under a dark KDE scheme or a dark GTK theme the desktop's palette
 // would otherwise show through as light text on the windows' light
 // backgrounds, dark menus and dark dialog backgrounds.
+#include "support/DesktopEnvironment.h"
 #include "support/ProgramWindows.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@ using PN::Test::ProgramWindows;
 
 namespace {
 
-const QString kSourceDir = qEnvironmentVariable("PN_TEST_SOURCE_DIR");
 const QString kBinaryDir = qEnvironmentVariable("PN_TEST_BINARY_DIR");
 
 // Pictures whose content changes from run to run: running clocks and today's
@@ -57,14 +57,11 @@ bool writeGtkFont(const QString& configHome)
 bool photograph(const QString& desktop, const QString& out)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!desktop.isEmpty()) {
-        QProcess script;
-        script.start(kSourceDir + QStringLiteral("/tests/support/desktop-themes/desktop-env.sh"), {desktop});
-        if (!script.waitForFinished(20000) || script.exitCode() != 0)
-            return false;
-        for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            environment.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
-    }
+    const auto variables = PN::Test::desktopEnvironment(desktop);
+    if (!desktop.isEmpty() && variables.isEmpty())
+        return false;
+    for (const auto& [name, value] : variables)
+        environment.insert(name, value);
     const QString configHome = out + QStringLiteral("-config");
     if (!writeGtkFont(configHome))
         return false;
