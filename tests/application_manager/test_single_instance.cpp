@@ -58,6 +58,51 @@ class TestSingleInstance : public QObject
         return text;
     }
 
+    // Whether a new X client is answered within the time: not while a stopped
+    // process holds a server grab, which leaves every other client waiting.
+    static bool displayAnswers(int milliseconds)
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+        if (!probe.waitForFinished(milliseconds)) {
+            probe.kill();
+            probe.waitForFinished();
+            return false;
+        }
+        return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }
+
+    static bool isStopped(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray fields = stat.readAll();
+        return fields.mid(fields.lastIndexOf(')') + 2, 1) == "T";
+    }
+
+    // Freezes the first instance as a hung one, but not in the midst of one of
+    // GTK's short server grabs (it takes some while the tray icon starts, just
+    // after the event loop runs): frozen there, it would hang every client of
+    // the display, the second start among them, at its connection. Such a
+    // stop is let go and made again; a grab that outlasts the instance's
+    // running again is a fault and fails.
+    QByteArray stopFirstOutsideAGrab()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_first->sendSignal(SIGSTOP);
+            if (!QTest::qWaitFor([this] { return isStopped(m_first->processId()); }, 10000))
+                return "the first instance did not stop";
+            if (displayAnswers(5000))
+                return {};
+            qWarning("The first instance was stopped in a server grab: let go and stopped again");
+            m_first->sendSignal(SIGCONT);
+            if (!QTest::qWaitFor([] { return displayAnswers(5000); }, 30000))
+                return "the display stays grabbed while the first instance runs\n" + log().right(3000);
+        }
+        return "the first instance held a server grab at each of five stops";
+    }
+
     static bool stillRunning(CProgramRunner& runner)
     {
         return runner.process() && runner.process()->state() == QProcess::Running;
@@ -178,7 +223,8 @@ private slots:
 
     void unansweredHandOverEndsWithOne()
     {
-        m_first->sendSignal(SIGSTOP);
+        const QByteArray notStopped = stopFirstOutsideAGrab();
+        QVERIFY2(notStopped.isEmpty(), notStopped.constData());
         auto second = sibling();
         QElapsedTimer timer;
         timer.start();
