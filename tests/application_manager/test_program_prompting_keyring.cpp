@@ -381,10 +381,19 @@ QString TestProgramPromptingKeyring::signOutAfterKeyringRestart(bool serverAnswe
         }, 30000));
         // Both of the sign-in's writes are done before the daemon goes (a
         // write that the restart cuts off is another case).
-        QVERIFY(QTest::qWaitFor([&] {
+        const auto userTokenStored = [&] {
             const auto items = m_keyring->items(kUserToken);
             return items.size() == 1 && items.first().secret && !items.first().secret->isEmpty();
-        }, 30000));
+        };
+        if (!QTest::qWaitFor(userTokenStored, 30000)) {
+            // What the keyring holds and shows says which write stood still.
+            const auto items = m_keyring->items(kUserToken);
+            const char* state = items.isEmpty() ? "" : items.first().secret ? " (readable)" : " (locked)";
+            QFAIL(qPrintable(QStringLiteral("the user's token was not stored: %1 item(s)%2; prompt shown: %3")
+                                 .arg(items.size())
+                                 .arg(QString::fromLatin1(state))
+                                 .arg(int(m_keyring->shownPrompt()))));
+        }
         QVERIFY(m_keyring->restart());
         const QList<CPromptingKeyring::SItem> locked = m_keyring->items(kRememberedToken);
         QCOMPARE(locked.size(), 1);
