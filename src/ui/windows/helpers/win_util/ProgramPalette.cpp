@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QToolTip>
 
-#include <iterator>
-
 namespace PN::Ui {
 
 namespace {
@@ -41,9 +39,14 @@ constexpr SRoleColours kColours[] = {
     {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc, 0xffffffdc},
     {QPalette::ToolTipText, 0xff000000, 0xff000000, 0xff000000},
     {QPalette::PlaceholderText, 0xffa8a8a8, 0xffa8a8a8, 0xffa8a8a8},
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // Styles may draw interactive parts with it; left unset it would be the
+    // desktop's accent colour. Ours is the selection's green.
+    {QPalette::Accent, 0xff40a06b, 0xff40a06b, 0xff40a06b},
+#endif
 };
-// Every role but NoRole, which nothing draws with.
-static_assert(std::size(kColours) == QPalette::NColorRoles - 1, "every role has its colours");
+// Every role but NoRole, which nothing draws with, has its colours; Qt adds
+// roles in minor releases, so the tests check that at run time, not here.
 
 } // namespace
 
