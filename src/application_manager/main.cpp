@@ -191,7 +191,8 @@ int main(int argc, char** argv)
         qunsetenv("GDK_GL");
 
     // 9. Palette: the program's own and complete (black text on the light
-    //    backgrounds the windows are drawn for), not the desktop's.
+    //    backgrounds the windows are drawn for), not the desktop's, also
+    //    after the desktop sets its colour scheme's palette while we run.
     PN::Ui::installProgramPalette();
 
     // 10. Single instance: hand over to a running instance and end (0: taken, 1: not).

@@ -1,5 +1,7 @@
 #include "ui/windows/helpers/win_util/ProgramPalette.h"
 
+#include "ui/windows/helpers/win_util/CProgramPaletteKeeper.h"
+
 #include <QApplication>
 #include <QToolTip>
 
@@ -61,11 +63,25 @@ QPalette programPalette()
     return palette;
 }
 
+bool isProgramPalette(const QPalette& palette)
+{
+    const QPalette own = programPalette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto colourRole = static_cast<QPalette::ColorRole>(role);
+            if (colourRole != QPalette::NoRole && palette.brush(group, colourRole) != own.brush(group, colourRole))
+                return false;
+        }
+    }
+    return true;
+}
+
 void installProgramPalette()
 {
     const QPalette palette = programPalette();
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);
+    CProgramPaletteKeeper::install();
 }
 
 } // namespace PN::Ui

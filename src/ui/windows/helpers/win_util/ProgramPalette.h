@@ -10,8 +10,12 @@ namespace PN::Ui {
 
 QPalette programPalette();
 
+// Whether every role of every colour group is the program's.
+bool isProgramPalette(const QPalette& palette);
+
 // Installs it as the application's palette (which drops the per-class
-// palettes a platform theme sets) and as the tooltips' palette.
+// palettes a platform theme sets) and as the tooltips' palette, and keeps it
+// there when the desktop replaces the application's palette later.
 void installProgramPalette();
 
 } // namespace PN::Ui

@@ -1,8 +1,10 @@
 // The program's palette, installed under a dark KDE colour scheme: every role
-// of every colour group is the program's own, whatever roles this Qt has.
+// of every colour group is the program's own, whatever roles this Qt has, and
+// stays so when the desktop sets its scheme's palette as the application's.
 #include "ui/windows/helpers/win_util/ProgramPalette.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolTip>
 
@@ -78,6 +80,27 @@ private slots:
         // the desktop's anew: no role of the desktop's comes through.
         QWindowSystemInterface::handleThemeChange();
         QCoreApplication::processEvents();
+        QCOMPARE(differingRoles(QApplication::palette()), QStringList());
+    }
+
+    void keptWhenTheDesktopReplacesIt()
+    {
+        PN::Ui::installProgramPalette();
+        QLabel shown(QStringLiteral("shown"));
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+
+        // As KDE Plasma's theme does at a colour scheme change: its scheme's
+        // palette becomes the application's.
+        QApplication::setPalette(m_desktopPalette);
+        QCOMPARE(differingRoles(QApplication::palette()), QStringList());
+        QCOMPARE(shown.palette().color(QPalette::WindowText), QColor(Qt::black));
+        QLabel openedAfter(QStringLiteral("opened after"));
+        QCOMPARE(differingRoles(openedAfter.palette()), QStringList());
+
+        // Installing it again changes nothing, and it is held a second time.
+        PN::Ui::installProgramPalette();
+        QApplication::setPalette(m_desktopPalette);
         QCOMPARE(differingRoles(QApplication::palette()), QStringList());
     }
 
