@@ -88,6 +88,9 @@ private slots:
         if (way == ESignOut::TrayMenu) {
             QVERIFY(clickTrayEntry(program.watcher, QStringLiteral("Sign Out")));
         } else {
+            // The first sign-in on a new database optimizes it under an overlay
+            // that takes the window's clicks meanwhile; it is gone with this line.
+            QVERIFY(program.runner.waitForLog("Database optimized in", 30000));
             const SProgramWindow mainWindow = windows.waitFor(MainWindowSize);
             QVERIFY2(mainWindow.isValid(), "the main window is not shown");
             clickSignOut(mainWindow);
