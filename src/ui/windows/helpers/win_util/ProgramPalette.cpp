@@ -65,15 +65,8 @@ QPalette programPalette()
 
 bool isProgramPalette(const QPalette& palette)
 {
-    const QPalette own = programPalette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (int role = 0; role < QPalette::NColorRoles; ++role) {
-            const auto colourRole = static_cast<QPalette::ColorRole>(role);
-            if (colourRole != QPalette::NoRole && palette.brush(group, colourRole) != own.brush(group, colourRole))
-                return false;
-        }
-    }
-    return true;
+    // Compares every role of every group.
+    return palette == programPalette();
 }
 
 void installProgramPalette()
